@@ -1,0 +1,3 @@
+#include "startup/install_state.h"
+
+InstallState install_state;

@@ -1,0 +1,120 @@
+#include "ui/user_interface.h"
+
+#include <stdarg.h>
+
+#include "extract/error_reporter.h"
+#include "fs/os.h"
+#include "startup/install_state.h"
+#include "ui/messages.h"
+
+namespace {
+
+class SilentUserInterface final : public UserInterface {
+ public:
+  void append_log_line(const char*, bool) override {}
+  void set_progress(int) override {}
+  void pump_one_message() override {}
+  void pump_messages() override {}
+  void wait_after_fatal_error() override {}
+  bool ask_retry(const char*, const char*) override { return false; }
+  bool ask_password(int, const char*, char* out, int) override {
+    out[0] = 0;
+    return false;
+  }
+  int ask_next_volume(char*) override { return 0; }
+  char ask_replace(char*, uint32_t, uint32_t) override { return 'N'; }
+};
+
+SilentUserInterface silent_ui;
+UserInterface* current_ui;
+
+constexpr int LOG_LINE_SIZE = 1024;
+
+void append_error_line(const char* text) {
+  if (text[0] == 0) return;  // a message whose text the table lacks is dropped
+  user_interface().append_log_line(text, true);
+  install_state.error_count++;
+}
+
+}  // namespace
+
+UserInterface& silent_user_interface() { return silent_ui; }
+void set_user_interface(UserInterface* ui) { current_ui = ui; }
+UserInterface& user_interface() { return current_ui != nullptr ? *current_ui : silent_ui; }
+
+void log_message(const char* format_text, ...) {
+  char text[LOG_LINE_SIZE];
+  va_list args;
+  va_start(args, format_text);
+  os::format_v(text, format_text, args);
+  va_end(args);
+  user_interface().append_log_line(text, false);
+}
+
+void log_error(const char* format_text, ...) {
+  if (format_text == nullptr) {
+    install_state.error_count++;
+    return;
+  }
+  if (format_text[0] == 0) return;
+  char text[LOG_LINE_SIZE];
+  va_list args;
+  va_start(args, format_text);
+  os::format_v(text, format_text, args);
+  va_end(args);
+  append_error_line(text);
+}
+
+void log_error_unless_cancelled(const char* format_text, ...) {
+  if (install_state.run_state != RUN_ACTIVE || format_text == nullptr || format_text[0] == 0) return;
+  uint32_t saved_error = os::last_error();
+  char text[LOG_LINE_SIZE];
+  va_list args;
+  va_start(args, format_text);
+  os::format_v(text, format_text, args);
+  va_end(args);
+  append_error_line(text);
+  os::set_last_error(saved_error);
+}
+
+bool report_file(const char* name, bool skipped) {
+  log_message(get_message_text(skipped ? MSG_SKIPPING : MSG_EXTRACTING), name);
+  user_interface().pump_one_message();
+  return install_state.run_state == RUN_ACTIVE;
+}
+
+int percent_of(uint32_t done, uint32_t total) {
+  if (done > 1000000) {
+    done >>= 8;
+    total >>= 8;
+  }
+  if (total == 0) return 0;
+  if (done > total) return 100;
+  return static_cast<int>(static_cast<uint64_t>(done) * 100 / total);
+}
+
+void report_progress(uint64_t total, uint64_t done, uint64_t, uint64_t) {
+  user_interface().set_progress(percent_of(static_cast<uint32_t>(done), static_cast<uint32_t>(total)));
+  user_interface().pump_one_message();
+}
+
+namespace {
+bool first_tick_recorded;
+uint32_t first_tick;
+}  // namespace
+
+void keep_ui_alive() {
+  uint32_t now = os::tick_count();
+  if (!first_tick_recorded) {
+    first_tick_recorded = true;
+    first_tick = now;
+    return;
+  }
+  if (now - first_tick <= 100) return;
+  if (install_state.run_state != RUN_ACTIVE) {
+    set_exit_code(EXIT_USER_BREAK);
+    fatal_exit(EXIT_USER_BREAK);
+    return;
+  }
+  user_interface().pump_messages();
+}

@@ -1,0 +1,45 @@
+// A UserInterface for tests: records log lines and progress, answers questions from a script.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ui/user_interface.h"
+
+class RecordingUi final : public UserInterface {
+ public:
+  struct Line {
+    std::string text;
+    bool error;
+  };
+
+  RecordingUi() { set_user_interface(this); }
+  ~RecordingUi() { set_user_interface(nullptr); }
+
+  void append_log_line(const char* text, bool error) override { lines.push_back({text, error}); }
+  void set_progress(int percent) override { progress.push_back(percent); }
+  void pump_one_message() override { pumped_one++; }
+  void pump_messages() override { pumped_all++; }
+  void wait_after_fatal_error() override { fatal_waits++; }
+  bool ask_retry(const char* text, const char*) override {
+    retry_questions.push_back(text);
+    if (retry_answers.empty()) return false;
+    bool answer = retry_answers.front();
+    retry_answers.erase(retry_answers.begin());
+    return answer;
+  }
+  bool ask_password(int, const char*, char* out, int) override {
+    out[0] = 0;
+    return false;
+  }
+  int ask_next_volume(char*) override { return 0; }
+  char ask_replace(char*, uint32_t, uint32_t) override { return 'N'; }
+
+  std::vector<Line> lines;
+  std::vector<int> progress;
+  std::vector<std::string> retry_questions;
+  std::vector<bool> retry_answers;  // answers to ask_retry, front first; "Cancel" when empty
+  int pumped_one = 0;
+  int pumped_all = 0;
+  int fatal_waits = 0;
+};

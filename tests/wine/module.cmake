@@ -1,0 +1,24 @@
+# End-to-end tests of the Windows programs under Wine (included by tests/CMakeLists.txt in the
+# win32 build, where zub_wine_test exists). All of them share the test run's prefix.
+
+add_executable(resource_probe ${CMAKE_CURRENT_LIST_DIR}/resource_probe.cpp)
+add_dependencies(resource_probe zubsfx)
+
+set(ZUB_EXPECT_RUN ${CMAKE_CURRENT_LIST_DIR}/expect-run.sh)
+string(REPLACE "." "\\." ZUB_VERSION_PATTERN "${PROJECT_VERSION}")
+
+zub_wine_test(zub_version_wine
+  ${ZUB_EXPECT_RUN} --exit 0 --stdout "^zub ${ZUB_VERSION_PATTERN}$" -- $<TARGET_FILE:zub> --version)
+
+# The exit code of a Windows program must come through Wine and the scripts unchanged, or every
+# other check of an exit code here would prove nothing.
+zub_wine_test(zub_bad_command_exit_code_wine
+  ${ZUB_EXPECT_RUN} --exit 2 -- $<TARGET_FILE:zub> no-such-command)
+
+# The resources of the module: string table, icon, bitmap, manifest, start dialog.
+zub_wine_test(zubsfx_resources_wine
+  resource_probe zubsfx.exe WORKING_DIRECTORY $<TARGET_FILE_DIR:zubsfx>)
+
+# Silent start without an archive behind the module: it must end by itself.
+zub_wine_test(zubsfx_silent_ends_wine
+  ${ZUB_EXPECT_RUN} --timeout 60 --exit 0 -- $<TARGET_FILE:zubsfx> -s)
