@@ -6,6 +6,7 @@ set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 jobs=${ZUB_JOBS:-2}
 started=$(date +%s)
+# shellcheck disable=SC2317  # called through the trap
 report() {
   local rc=$?
   echo "test-all: wall time $(($(date +%s) - started)) s, $([ "$rc" = 0 ] && echo passed || echo FAILED)"

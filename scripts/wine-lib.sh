@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell functions for running the Windows programs under Wine: one private Xvfb and one private
 # 32-bit prefix per test run. Source this file; it sets nothing until wt_init is called.
 #
@@ -45,7 +46,8 @@ wt_xvfb_start() {
     sleep 0.1
     waited=$((waited + 1))
   done
-  export DISPLAY=":$(head -n1 "$display_file" | tr -d '[:space:]')"
+  DISPLAY=":$(head -n1 "$display_file" | tr -d '[:space:]')"
+  export DISPLAY
 }
 
 # Windows path of a Unix path, through the Z: drive of every fresh prefix.
@@ -147,13 +149,13 @@ wt_cleanup() {
   fi
   if wt_is_our_xvfb "${WT_XVFB_PID:-}"; then
     kill "$WT_XVFB_PID" 2>/dev/null || true
-    local i
-    for i in $(seq 50); do
+    local _
+    for _ in $(seq 50); do
       wt_is_our_xvfb "$WT_XVFB_PID" || break
       sleep 0.1
     done
   fi
   WT_XVFB_PID=""
   if [ -n "${WINEPREFIX:-}" ]; then rm -rf "$WINEPREFIX"; fi
-  if [ -n "${WT_STATE:-}" ]; then rm -rf "$WT_STATE/home" "$WT_STATE/env"; fi
+  if [ -n "${WT_STATE:-}" ]; then rm -rf "${WT_STATE:?}/home" "${WT_STATE:?}/env"; fi
 }

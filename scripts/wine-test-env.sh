@@ -7,7 +7,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=wine-lib.sh
+# shellcheck source=scripts/wine-lib.sh
 source "$here/wine-lib.sh"
 
 usage() { echo "usage: $0 setup|cleanup STATE_DIR" >&2; exit 2; }

@@ -2,6 +2,10 @@
 # win32 build, where zub_wine_test exists). All of them share the test run's prefix.
 
 add_executable(resource_probe ${CMAKE_CURRENT_LIST_DIR}/resource_probe.cpp)
+target_link_libraries(resource_probe PRIVATE comctl32)
+# The texts are checked against the table the host build compiles in; a host test checks that
+# table against the resource script.
+target_include_directories(resource_probe PRIVATE ${PROJECT_SOURCE_DIR}/src)
 add_dependencies(resource_probe zubsfx)
 
 set(ZUB_EXPECT_RUN ${CMAKE_CURRENT_LIST_DIR}/expect-run.sh)
@@ -21,4 +25,7 @@ zub_wine_test(zubsfx_resources_wine
 
 # Silent start without an archive behind the module: it must end by itself.
 zub_wine_test(zubsfx_silent_ends_wine
-  ${ZUB_EXPECT_RUN} --timeout 60 --exit 0 -- $<TARGET_FILE:zubsfx> -s)
+  ${ZUB_EXPECT_RUN} --timeout 30 --exit 0 -- $<TARGET_FILE:zubsfx> -s)
+
+set_tests_properties(zub_version_wine zub_bad_command_exit_code_wine zubsfx_resources_wine
+                     zubsfx_silent_ends_wine PROPERTIES TIMEOUT 90)

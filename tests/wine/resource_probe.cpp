@@ -4,9 +4,12 @@
 //
 //   resource_probe.exe zubsfx.exe
 #include <windows.h>
+#include <commctrl.h>
 
 #include <stdio.h>
 #include <string.h>
+
+#include "ui/string_table.h"
 
 namespace {
 
@@ -29,59 +32,9 @@ bool check(bool ok, const char* what) {
   return ok;
 }
 
-struct ExpectedString {
-  int number;
-  const char* text;
-};
-
-const ExpectedString expected_strings[] = {
-    {100, "Select destination folder"},
-    {101, "Extracting %s"},
-    {102, "Skipping %s"},
-    {103, "Unexpected end of archive"},
-    {104, "The file \"%s\" header is corrupt"},
-    {105, "The archive comment header is corrupt"},
-    {106, "The archive comment is corrupt"},
-    {107, "Not enough memory"},
-    {108, "Unknown method in %s"},
-    {109, "Cannot open %s"},
-    {110, "Cannot create %s"},
-    {111, "Cannot create folder %s"},
-    {112, "CRC failed in the encrypted file %s (wrong password ?)"},
-    {113, "CRC failed in %s"},
-    {114, "Packed data CRC failed in %s"},
-    {115, "Wrong password for %s"},
-    {116, "Write error in the file %s. Probably the disk is full"},
-    {117, "Read error in the file %s"},
-    {118, "File close error"},
-    {119, "The required volume is absent"},
-    {120, "The archive is either in unknown format or damaged"},
-    {121, "Extracting from %s"},
-    {123, "Next volume"},
-    {124, "The archive header is corrupt"},
-    {125, "Close"},
-    {126, "Error"},
-    {127, "Errors encountered while performing the operation\n"
-          "Look at the information window for more details"},
-    {128, "bytes"},
-    {129, "modified on"},
-    {130, "folder is not accessible"},
-    {131, "Some files could not be created.\n"
-          "Please close all applications, reboot Windows and restart this installation"},
-    {132, "Some installation files are corrupt.\n"
-          "Please download a fresh copy and retry the installation"},
-    {133, "All files"},
-    {150, "<ul><li>Press <b>Install</b> button to start extraction.</li><br><br>"},
-    {151, "<li>Use <b>Browse</b> button to select the destination"},
-    {152, "folder from the folders tree. It can be also entered"},
-    {153, "manually.</lI><br><br>"},
-    {154, "<lI>If the destination folder does not exist, it will be"},
-    {155, "created automatically before extraction.</lI></ul>"},
-};
-
 const char* expected_text(int number) {
-  for (const ExpectedString& s : expected_strings)
-    if (s.number == number) return s.text;
+  for (const StringTableEntry& entry : string_table)
+    if (entry.number == number) return entry.text;
   return nullptr;
 }
 
@@ -346,6 +299,31 @@ void check_start_dialog(HMODULE module) {
   }
 }
 
+INT_PTR CALLBACK empty_dialog_proc(HWND, UINT message, WPARAM, LPARAM) {
+  return message == WM_INITDIALOG;
+}
+
+// The dialog manager must be able to build the start dialog with every control: a misspelt
+// window class only shows here.
+void check_start_dialog_creation(HMODULE module) {
+  InitCommonControls();
+  HWND dialog = CreateDialogParamA(module, "STARTDLG", nullptr, empty_dialog_proc, 0);
+  if (!check(dialog != nullptr, "STARTDLG can be created")) {
+    printf("      (error %lu)\n", GetLastError());
+    return;
+  }
+  for (const ExpectedControl& want : expected_controls) {
+    if (want.id == -1) continue;
+    char class_name[64] = "";
+    HWND control = GetDlgItem(dialog, want.id);
+    if (control != nullptr) GetClassNameA(control, class_name, sizeof(class_name));
+    checks++;
+    if (control == nullptr || lstrcmpiA(class_name, want.class_name) != 0)
+      fail("created STARTDLG lacks control %d of class %s", want.id, want.class_name);
+  }
+  DestroyWindow(dialog);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -363,6 +341,7 @@ int main(int argc, char** argv) {
   check_bitmap(module);
   check_manifest(module);
   check_start_dialog(module);
+  check_start_dialog_creation(module);
   FreeLibrary(module);
   printf("resource_probe: %d checks, %d failed\n", checks, failures);
   return failures == 0 ? 0 : 1;
