@@ -1,0 +1,50 @@
+// ArchiveReader: opens an archive file (the module itself or a further volume), finds the
+// marker, and reads the block headers one at a time into typed records. It reads no entry data:
+// the data of a block is the last packed_size64 bytes before next_block.
+#pragma once
+
+#include <stdint.h>
+
+#include "archive/block_headers.h"
+#include "extract/extraction_options.h"
+#include "fs/disk_file.h"
+
+class ArchiveReader : public DiskFile {
+ public:
+  // Without options the reader uses a record of its own with the initial values.
+  explicit ArchiveReader(ExtractionOptions* options = nullptr);
+  ~ArchiveReader() override;
+
+  bool open_archive(const char* name, const char16_t* wide = nullptr);
+  bool check_archive(bool tolerate_bad_main_crc);
+  void check_archive_or_stop(bool tolerate_bad_main_crc);
+  // Header byte count, 0 when there is no further block.
+  int read_block();
+  void skip_block();
+  int find_block(int type);
+  int find_named_block(const char* name);
+
+  bool is_directory() const { return (file_header.head_flags & FILE_DICT_MASK) == FILE_DICT_MASK; }
+  bool is_volume_label() const { return file_header.host_os <= 2 && (file_header.attributes & 0x08) != 0; }
+  void normalize_attributes();
+
+  ExtractionOptions* options;
+  uint8_t header_salt[SALT_SIZE] = {};
+  BlockHeader block_header = {};
+  ArchiveHeader archive_header = {};
+  EntryHeader file_header{};
+  EntryHeader sub_header{};
+  EndHeader end_header = {};
+  int current_type = 0;
+  int64_t block_start = 0;
+  int64_t next_block = 0;
+  uint32_t sfx_offset = 0;
+  uint16_t computed_crc = 0;
+  bool is_solid = false;
+  bool has_comment = false;
+  bool headers_encrypted = false;
+  bool header_broken = false;
+
+ private:
+  ExtractionOptions* own_options_ = nullptr;
+};
