@@ -10,6 +10,7 @@
 #include "fs/strings.h"
 #include "startup/command_line.h"
 #include "startup/install_state.h"
+#include "ui/message_table.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ int program_main() {
   state.bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(BITMAP_RESOURCE));
 
   // 5 seam: load the RichEdit and common-control libraries.
-  // 6 seam: load the message table from module_path and decide the reading direction.
+  load_message_table(message_table, state.module_path);  // 6
   // 7 seam: construct the two HTML views.
   // 8 seam: run the start dialog "STARTDLG" modally.
 
@@ -49,6 +50,7 @@ int program_main() {
   // 13 seam: delete the TempMode folder.
 
   SecureZeroMemory(state.typed_password, sizeof(state.typed_password));  // 14
+  free_message_table(message_table);
 
   if (state.script_length > 0) free(state.script_text);  // 15
   state.script_text = nullptr;

@@ -45,3 +45,8 @@ const char* get_message_text(int number);
 
 // Loads string `number` of the program's string table (at most size - 1 bytes); false if missing.
 bool load_string(int number, char* out, int size);
+
+// Whether the program's resources hold a dialog of that name.
+bool has_dialog_resource(const char* name);
+// The full path of the program's own file.
+void program_file_name(char* out, int size);
