@@ -6,8 +6,19 @@
 #include <stdint.h>
 
 #include "archive/block_headers.h"
+#include "archive/header_buffer.h"
 #include "extract/extraction_options.h"
 #include "fs/disk_file.h"
+
+// What the reader needs of its header decryptor: keyed afresh for every encrypted header, then
+// decrypting the header's 16-byte units.
+class HeaderDecryptor : public BlockDecryptor {
+ public:
+  virtual void set_key(const char* password, const uint8_t* salt, bool new_version) = 0;
+
+ protected:
+  ~HeaderDecryptor() = default;
+};
 
 class ArchiveReader : public DiskFile {
  public:
@@ -44,7 +55,19 @@ class ArchiveReader : public DiskFile {
   bool has_comment = false;
   bool headers_encrypted = false;
   bool header_broken = false;
+  // Not owned. Until the reader has a CryptContext of its own nothing is attached here, and an
+  // archive with encrypted headers reads as one whose password is wrong.
+  HeaderDecryptor* header_decryptor = nullptr;
 
  private:
+  bool search_marker();
+  void look_ahead_for_comment();
+  bool prepare_header_decryption(HeaderBuffer& header);
+  bool parse_entry(HeaderBuffer& header, EntryHeader& entry);
+  void decode_entry_name(EntryHeader& entry, const char* field, size_t held);
+  void read_extended_time(HeaderBuffer& header, EntryHeader& entry);
+  bool zero_tail_before_position();
+  void report_broken_header();
+
   ExtractionOptions* own_options_ = nullptr;
 };

@@ -1,32 +1,69 @@
 // zub: creates Zub archives and installers, and lists, tests and extracts them.
+#include <stdarg.h>
 #include <stdio.h>
-#include <string.h>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "fs/strings.h"
 
 namespace {
 
 const char usage_text[] =
     "zub " ZUB_VERSION " - Zub archives and self-extracting installers\n"
     "\n"
-    "Usage: zub <command> [switches] ARCHIVE [FILES...]\n"
+    "Usage:\n"
+    "  zub a [switches] ARCHIVE FILES...   add files and folders to a new archive\n"
+    "      -z FILE          archive comment (the installation script) from FILE\n"
+    "      --sfx MODULE     make an installer: MODULE, then the archive\n"
+    "      --table FILE     with --sfx: a translation table between module and archive\n"
+    "      -ep / -ep1       store names without folders / relative to each argument's parent\n"
+    "      -q               quiet\n"
+    "  zub sfx [--table FILE] MODULE ARCHIVE OUTPUT   make an installer of an archive\n"
+    "  zub l ARCHIVE                        list the entries\n"
+    "  zub t ARCHIVE [MASKS...]             test: decode every entry and check its CRC\n"
+    "  zub x [switches] ARCHIVE [MASKS...]  extract with folders\n"
+    "      -o DIR           into DIR (created when missing) instead of the current folder\n"
+    "      -y / -n          replace / keep existing files without asking\n"
+    "      -q               quiet\n"
+    "  zub --version | --help\n"
     "\n"
-    "Options:\n"
-    "  --help       show this text\n"
-    "  --version    show the version\n"
-    "\n"
-    "Commands for creating, listing, testing and extracting archives arrive with the archive\n"
-    "reader and writer.\n";
+    "Exit codes: 0 success, 1 warning, 2 fatal error, 3 CRC error, 5 write error,\n"
+    "6 cannot open, 7 bad command line, 8 out of memory, 9 cannot create, 255 stopped.\n";
 
 }  // namespace
 
+void print_error(const char* format_text, ...) {
+  va_list args;
+  va_start(args, format_text);
+  fputs("zub: ", stderr);
+  vfprintf(stderr, format_text, args);
+  fputc('\n', stderr);
+  va_end(args);
+}
+
 int main(int argc, char** argv) {
-  if (argc < 2 || strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
+  build_lead_byte_table(ansi_lead_bytes);
+  WideArguments args;
+  if (!args.load(argc, argv) || args.count() < 2) {
     fputs(usage_text, stdout);
-    return argc < 2 ? 1 : 0;
+    return EXIT_USAGE;
   }
-  if (strcmp(argv[1], "--version") == 0) {
+  const char16_t* command = args[1];
+  if (is_switch(command, "--help") || is_switch(command, "-h")) {
+    fputs(usage_text, stdout);
+    return 0;
+  }
+  if (is_switch(command, "--version")) {
     printf("zub %s\n", ZUB_VERSION);
     return 0;
   }
-  fprintf(stderr, "zub: unknown command '%s' (try zub --help)\n", argv[1]);
-  return 2;
+  if (is_switch(command, "a")) return command_add(args, 2);
+  if (is_switch(command, "sfx")) return command_sfx(args, 2);
+  if (is_switch(command, "l")) return command_list(args, 2);
+  if (is_switch(command, "t")) return command_extract(args, 2, true);
+  if (is_switch(command, "x")) return command_extract(args, 2, false);
+  fputs("zub: unknown command '", stderr);
+  print_wide(stderr, command);
+  fputs("' (try zub --help)\n", stderr);
+  return EXIT_USAGE;
 }

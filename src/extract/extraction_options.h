@@ -15,7 +15,7 @@ struct ExtractionOptions {
   void add_file_mask(const char* mask) { file_masks.add(mask, nullptr); }
   void add_archive_name(const char* narrow, const char16_t* wide) { archive_names.add(narrow, wide); }
 
-  char command[16];
+  char command[16];  // "X" extracts; "T" decodes and checks every entry without writing
   TextList file_masks;
   TextList archive_names;
   char dest_path[NAME_SIZE];
@@ -25,3 +25,5 @@ struct ExtractionOptions {
   int32_t set_mtime, set_ctime, set_atime;
   bool archive_share_write;
 };
+
+inline bool is_test_run(const ExtractionOptions& options) { return options.command[0] == 'T'; }

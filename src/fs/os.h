@@ -78,6 +78,8 @@ bool set_file_times(FileHandle file, const uint64_t* creation, const uint64_t* a
 
 bool delete_file(const char* name);
 bool delete_file_wide(const char16_t* name);
+// MoveFile: renames a file; fails when to exists.
+bool move_file(const char* from, const char* to);
 
 constexpr uint32_t INVALID_ATTRIBUTES = 0xFFFFFFFF;
 enum : uint32_t {

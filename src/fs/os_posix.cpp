@@ -247,6 +247,25 @@ bool delete_file_wide(const char16_t* name) {
   return system_path(name, path, sizeof(path)) && delete_path(path);
 }
 
+// MoveFile never replaces: an existing target refuses the rename.
+bool move_file(const char* from, const char* to) {
+  char from_path[PATH_BYTES], to_path[PATH_BYTES];
+  if (!system_path_narrow(from, from_path, sizeof(from_path)) ||
+      !system_path_narrow(to, to_path, sizeof(to_path))) {
+    return false;
+  }
+  struct stat st;
+  if (lstat(to_path, &st) == 0) {
+    set_last_error(ERR_ALREADY_EXISTS);
+    return false;
+  }
+  if (rename(from_path, to_path) != 0) {
+    set_error_from_errno(errno, from_path);
+    return false;
+  }
+  return true;
+}
+
 uint32_t get_attributes(const char* name) {
   char path[PATH_BYTES];
   return system_path_narrow(name, path, sizeof(path)) ? attributes_of_path(path) : INVALID_ATTRIBUTES;

@@ -148,6 +148,7 @@ bool set_file_times(FileHandle file, const uint64_t* creation, const uint64_t* a
 
 bool delete_file(const char* name) { return DeleteFileA(name) != FALSE; }
 bool delete_file_wide(const char16_t* name) { return DeleteFileW(wide_name(name)) != FALSE; }
+bool move_file(const char* from, const char* to) { return MoveFileA(from, to) != FALSE; }
 
 uint32_t get_attributes(const char* name) { return GetFileAttributesA(name); }
 uint32_t get_attributes_wide(const char16_t* name) { return GetFileAttributesW(wide_name(name)); }

@@ -17,7 +17,7 @@ zub_wine_test(zub_version_wine
 # The exit code of a Windows program must come through Wine and the scripts unchanged, or every
 # other check of an exit code here would prove nothing.
 zub_wine_test(zub_bad_command_exit_code_wine
-  ${ZUB_EXPECT_RUN} --exit 2 -- $<TARGET_FILE:zub> no-such-command)
+  ${ZUB_EXPECT_RUN} --exit 7 -- $<TARGET_FILE:zub> no-such-command)
 
 # The resources of the module: string table, icon, bitmap, manifest, start dialog.
 zub_wine_test(zubsfx_resources_wine

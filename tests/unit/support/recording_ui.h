@@ -1,6 +1,8 @@
 // A UserInterface for tests: records log lines and progress, answers questions from a script.
 #pragma once
 
+#include <stdio.h>
+
 #include <string>
 #include <vector>
 
@@ -28,14 +30,34 @@ class RecordingUi final : public UserInterface {
     retry_answers.erase(retry_answers.begin());
     return answer;
   }
-  bool ask_password(int, const char*, char* out, int) override {
+  bool ask_password(int, const char* name, char* out, int size) override {
+    password_questions.push_back(name);
     out[0] = 0;
-    return false;
+    if (password_answers.empty()) return false;
+    snprintf(out, static_cast<size_t>(size), "%s", password_answers.front().c_str());
+    password_answers.erase(password_answers.begin());
+    return out[0] != 0;
   }
   int ask_next_volume(char*) override { return 0; }
-  char ask_replace(char*, uint32_t, uint32_t) override { return 'N'; }
+  char ask_replace(char* path, uint32_t, uint32_t) override {
+    replace_questions.push_back(path);
+    if (replace_answers.empty()) return 'N';
+    ReplaceAnswer answer = replace_answers.front();
+    replace_answers.erase(replace_answers.begin());
+    if (answer.letter == 'R') snprintf(path, 1024, "%s", answer.typed_name.c_str());
+    return answer.letter;
+  }
+
+  struct ReplaceAnswer {
+    char letter;             // 'Y', 'N', 'R' or 'C'
+    std::string typed_name;  // the new name for 'R'
+  };
 
   std::vector<Line> lines;
+  std::vector<ReplaceAnswer> replace_answers;  // front first; "No" when empty
+  std::vector<std::string> replace_questions;  // the paths asked about
+  std::vector<std::string> password_answers;   // front first; cancelled when empty
+  std::vector<std::string> password_questions; // the names asked for
   std::vector<int> progress;
   std::vector<std::string> retry_questions;
   std::vector<bool> retry_answers;  // answers to ask_retry, front first; "Cancel" when empty

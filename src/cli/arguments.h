@@ -1,0 +1,25 @@
+// The command line as UTF-16 texts: UTF-8 arguments on POSIX, the wide command line on Windows.
+#pragma once
+
+#include "fs/buffer.h"
+
+class WideArguments {
+ public:
+  bool load(int argc, char** argv);
+  int count() const { return count_; }
+  const char16_t* operator[](int index) const { return texts_.data() + offsets_.data()[index]; }
+
+ private:
+  void add(const char16_t* text, size_t units);
+
+  WideBuffer texts_;
+  GrowableBuffer<uint32_t> offsets_;
+  int count_ = 0;
+};
+
+// Whether an argument is exactly the ASCII text given (a switch or a command word).
+bool is_switch(const char16_t* arg, const char* ascii);
+// Writes wide text to a stream as UTF-8.
+void print_wide(void* stream, const char16_t* text);
+// The narrow ANSI form of a wide name, or an empty text when the ANSI code page cannot hold it.
+void narrow_name(const char16_t* wide, char* out, int size);

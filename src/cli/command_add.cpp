@@ -1,0 +1,206 @@
+// zub a: creates an archive (or, with --sfx, an installer) from files and folders.
+#include <stdio.h>
+#include <string.h>
+
+#include "cli/commands.h"
+#include "extract/error_reporter.h"
+#include "fs/directories.h"
+#include "fs/disk_file.h"
+#include "fs/strings.h"
+#include "pack/archive_writer.h"
+#include "pack/byte_streams.h"
+#include "pack/file_collector.h"
+#include "pack/sfx_builder.h"
+
+namespace {
+
+struct AddOptions {
+  const char16_t* archive = nullptr;
+  const char16_t* comment_file = nullptr;
+  const char16_t* sfx_module = nullptr;
+  const char16_t* sfx_table = nullptr;
+  PathMode path_mode = PATHS_AS_GIVEN;
+  bool quiet = false;
+};
+
+// Reads a whole file of at most limit bytes; false when it cannot be read or is larger.
+bool read_small_file(const char16_t* name, ByteBuffer& out, size_t limit) {
+  char narrow[NAME_SIZE];
+  narrow_name(name, narrow, sizeof(narrow));
+  DiskFile file;
+  if (!file.open(name, narrow)) return false;
+  int64_t size = file.size();
+  if (size < 0 || static_cast<uint64_t>(size) > limit) return false;
+  out.resize(static_cast<size_t>(size));
+  return size == 0 || file.read(out.data(), static_cast<uint32_t>(size)) == size;
+}
+
+// A comment file in UTF-16 (with its byte-order mark) is stored as it is; any other is read
+// as UTF-8 and stored narrow when it is plain ASCII, else as UTF-16.
+bool add_comment(ArchiveWriter& writer, const char16_t* file_name) {
+  ByteBuffer text;
+  if (!read_small_file(file_name, text, 1 << 20)) return false;
+  const uint8_t* data = text.data();
+  size_t size = text.length();
+  if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE)
+    return writer.add_comment(data + 2, static_cast<uint32_t>(size - 2) & ~1u, true);
+  if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+    data += 3;
+    size -= 3;
+  }
+  ByteBuffer terminated;
+  terminated.append(data, size);
+  terminated.push_back(0);
+  WideBuffer wide;
+  wide.resize(size + 1);
+  decode_utf8(reinterpret_cast<const char*>(terminated.data()), wide.data(), size + 1);
+  return writer.add_comment_text(wide.data(), wide_length(wide.data()));
+}
+
+// Whether path names the archive being written (by full path; names the ANSI code page cannot
+// hold are never the archive's, which zub creates under its narrow name when it has one).
+bool is_same_file(const char16_t* path, const char* archive_full) {
+  char narrow[NAME_SIZE], full[NAME_SIZE];
+  narrow_name(path, narrow, sizeof(narrow));
+  if (narrow[0] == 0 || archive_full[0] == 0) return false;
+  full_path(narrow, full);
+  return compare_nocase(full, archive_full) == 0;
+}
+
+int parse(const WideArguments& args, int first, AddOptions& options, int* files_start) {
+  int i = first;
+  for (; i < args.count(); i++) {
+    const char16_t* arg = args[i];
+    if (arg[0] != '-') break;
+    if (is_switch(arg, "--")) {
+      i++;
+      break;
+    }
+    bool has_value = i + 1 < args.count();
+    if (is_switch(arg, "-z") && has_value) options.comment_file = args[++i];
+    else if (is_switch(arg, "--sfx") && has_value) options.sfx_module = args[++i];
+    else if (is_switch(arg, "--table") && has_value) options.sfx_table = args[++i];
+    else if (is_switch(arg, "-ep")) options.path_mode = PATHS_NONE;
+    else if (is_switch(arg, "-ep1")) options.path_mode = PATHS_FROM_PARENT;
+    else if (is_switch(arg, "-m0")) continue;  // stored: the only method so far
+    else if (is_switch(arg, "-q")) options.quiet = true;
+    else {
+      fputs("zub: unknown switch ", stderr);
+      print_wide(stderr, arg);
+      fputc('\n', stderr);
+      return EXIT_USAGE;
+    }
+  }
+  if (i >= args.count()) {
+    print_error("no archive name given");
+    return EXIT_USAGE;
+  }
+  options.archive = args[i++];
+  if (i >= args.count()) {
+    print_error("no files to add");
+    return EXIT_USAGE;
+  }
+  *files_start = i;
+  return 0;
+}
+
+}  // namespace
+
+int command_add(const WideArguments& args, int first) {
+  AddOptions options;
+  int files_start = 0;
+  if (int usage = parse(args, first, options, &files_start)) return usage;
+  reset_errors();
+
+  FileCollector collector(options.path_mode);
+  for (int i = files_start; i < args.count(); i++) {
+    if (!collector.add(nullptr, args[i])) {
+      fputs("zub: cannot find ", stderr);
+      print_wide(stderr, args[i]);
+      fputc('\n', stderr);
+      set_exit_code(EXIT_WARNING);
+    }
+  }
+  if (collector.error_count() > 0) set_exit_code(EXIT_WARNING);
+
+  char archive_narrow[NAME_SIZE];
+  narrow_name(options.archive, archive_narrow, sizeof(archive_narrow));
+  char archive_full[NAME_SIZE] = "";
+  if (archive_narrow[0] != 0) full_path(archive_narrow, archive_full);
+
+  DiskFile output;
+  if (!output.create(archive_narrow, options.archive)) {
+    fputs("zub: cannot create ", stderr);
+    print_wide(stderr, options.archive);
+    fputc('\n', stderr);
+    return EXIT_CREATE;
+  }
+  if (options.sfx_module != nullptr) {
+    SfxParts parts;
+    parts.module.wide = options.sfx_module;
+    parts.table.wide = options.sfx_table;
+    SfxResult result = write_sfx_head(output, parts);
+    if (result != SFX_OK) {
+      print_error("cannot build the installer head (error %d)", static_cast<int>(result));
+      return EXIT_OPEN;  // the unclosed output is removed
+    }
+  }
+
+  FileSink sink(output);
+  ArchiveWriter writer(sink);
+  writer.begin_archive();
+  if (options.comment_file != nullptr && !add_comment(writer, options.comment_file)) {
+    fputs("zub: cannot read the comment file ", stderr);
+    print_wide(stderr, options.comment_file);
+    fputc('\n', stderr);
+    return EXIT_OPEN;
+  }
+
+  ByteBuffer seen;
+  for (size_t i = 0; i < collector.count(); i++) {
+    CollectedItem item;
+    collector.item(i, item);
+    if (is_same_file(item.path, archive_full)) continue;  // never the archive into itself
+    EntryInfo info;
+    info.name = item.name;
+    info.is_dir = item.is_dir;
+    info.attributes = item.attributes;
+    info.mtime = item.mtime;
+    info.ctime = item.ctime;
+    info.atime = item.atime;
+    info.expected_size = item.size;
+    if (!options.quiet) {
+      fputs("Adding ", stdout);
+      print_wide(stdout, item.name);
+      fputc('\n', stdout);
+    }
+    AddResult result;
+    if (item.is_dir) {
+      result = writer.add_directory(info);
+    } else {
+      char narrow[NAME_SIZE];
+      narrow_name(item.path, narrow, sizeof(narrow));
+      DiskFile source;
+      source.report_errors = false;  // a file that cannot be read is left out, not fatal
+      if (!source.open(item.path, narrow)) {
+        fputs("zub: cannot open ", stderr);
+        print_wide(stderr, item.path);
+        fputc('\n', stderr);
+        set_exit_code(EXIT_WARNING);
+        continue;
+      }
+      FileSource data(source);
+      result = writer.add_file(info, data);
+    }
+    if (result != ADD_OK) {
+      fputs(result == ADD_TRUNCATED ? "zub: changed while read, stored in part: "
+                                    : "zub: cannot store ", stderr);
+      print_wide(stderr, item.path);
+      fputc('\n', stderr);
+      set_exit_code(EXIT_WARNING);
+    }
+  }
+  writer.end_archive();
+  if (!output.close()) return EXIT_WRITE;
+  return error_reporter.exit_code;
+}

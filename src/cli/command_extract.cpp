@@ -1,0 +1,88 @@
+// zub x: extracts an archive with its folders; zub t: decodes and checks it, writing nothing.
+#include <stdio.h>
+#include <string.h>
+
+#include "cli/commands.h"
+#include "cli/console_ui.h"
+#include "extract/error_reporter.h"
+#include "extract/extraction_options.h"
+#include "extract/extractor.h"
+#include "fs/directories.h"
+#include "fs/strings.h"
+#include "startup/install_state.h"
+
+namespace {
+
+// dest_path and dest_path_wide := folder with a trailing "\"; the folder is created.
+bool set_destination(ExtractionOptions& options, const char16_t* folder) {
+  size_t length = wide_length(folder);
+  if (length == 0 || length >= NAME_SIZE - 2) return false;
+  copy_wide_n(options.dest_path_wide, folder, length);
+  if (folder[length - 1] != '\\' && folder[length - 1] != '/') options.dest_path_wide[length++] = '\\';
+  options.dest_path_wide[length] = 0;
+  narrow_name(options.dest_path_wide, options.dest_path, sizeof(options.dest_path));
+  create_path(options.dest_path, options.dest_path_wide, false);
+  return true;
+}
+
+}  // namespace
+
+int command_extract(const WideArguments& args, int first, bool test_only) {
+  ExtractionOptions options;
+  copy_cut(options.command, test_only ? "T" : "X", sizeof(options.command));
+  options.process_security = true;
+  options.set_mtime = options.set_ctime = options.set_atime = 4;
+
+  ConsoleUi ui;
+  ui.quiet = test_only;
+  const char16_t* destination = nullptr;
+  int i = first;
+  for (; i < args.count() && args[i][0] == '-'; i++) {
+    const char16_t* arg = args[i];
+    if (is_switch(arg, "--")) {
+      i++;
+      break;
+    }
+    if (is_switch(arg, "-o") && i + 1 < args.count() && !test_only) destination = args[++i];
+    else if (is_switch(arg, "-y")) ui.replace_policy = REPLACE_ALL;
+    else if (is_switch(arg, "-n")) ui.replace_policy = REPLACE_NONE;
+    else if (is_switch(arg, "-q")) ui.quiet = true;
+    else if (is_switch(arg, "-v")) ui.quiet = false;
+    else {
+      fputs("zub: unknown switch ", stderr);
+      print_wide(stderr, arg);
+      fputc('\n', stderr);
+      return EXIT_USAGE;
+    }
+  }
+  if (i >= args.count()) {
+    print_error("no archive name given");
+    return EXIT_USAGE;
+  }
+  char archive[NAME_SIZE];
+  narrow_name(args[i], archive, sizeof(archive));
+  options.add_archive_name(archive, args[i]);
+  for (i++; i < args.count(); i++) {
+    char mask[NAME_SIZE];
+    narrow_name(args[i], mask, sizeof(mask));
+    if (mask[0] == 0) {
+      print_error("a mask must be representable in the ANSI code page");
+      return EXIT_USAGE;
+    }
+    options.add_file_mask(mask);
+  }
+  if (options.file_masks.count() == 0) options.add_file_mask("*");
+  if (destination != nullptr && !set_destination(options, destination)) {
+    print_error("bad destination folder");
+    return EXIT_USAGE;
+  }
+
+  set_user_interface(&ui);
+  install_state.run_state = RUN_ACTIVE;
+  reset_errors();
+  Extractor extractor;
+  extractor.extract_all(options);
+  set_user_interface(nullptr);
+  if (test_only && error_reporter.exit_code == 0) printf("All OK\n");
+  return error_reporter.exit_code;
+}

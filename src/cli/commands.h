@@ -1,0 +1,16 @@
+// The commands of zub. Each takes the arguments after the command word and returns the exit
+// code (the engine's codes: 0 success, 1 warning, 2 fatal, 3 CRC, 6 open, 9 create, 255 break;
+// 7 for a usage error, which the engine never uses).
+#pragma once
+
+#include "cli/arguments.h"
+
+constexpr int EXIT_USAGE = 7;
+
+int command_add(const WideArguments& args, int first);
+int command_sfx(const WideArguments& args, int first);
+int command_list(const WideArguments& args, int first);
+int command_extract(const WideArguments& args, int first, bool test_only);
+
+// Prints "zub: " and the message to standard error.
+void print_error(const char* format, ...);

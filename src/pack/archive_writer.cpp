@@ -1,0 +1,233 @@
+// ArchiveWriter. Headers are written twice: once before the data with the sizes and CRC open,
+// and again in the same place, same length, when the data is through.
+#include "pack/archive_writer.h"
+
+#include <string.h>
+
+#include "fs/crc32.h"
+#include "pack/name_field.h"
+#include "ui/user_interface.h"
+
+namespace {
+
+constexpr uint32_t COPY_CHUNK = 1u << 18;
+// Without FILE_LARGE: 0xFFFFFFFF itself would read as "size unknown".
+constexpr uint64_t LARGEST_SMALL_SIZE = 0xFFFFFFFEu;
+// Expected sizes above this reserve the 64-bit fields: room for a file to double while read.
+constexpr uint64_t RESERVE_LARGE_ABOVE = 0x7FFFFFFFu;
+
+// The bits a caller chooses; the writer sets the others from what it writes.
+constexpr uint16_t CALLER_FILE_FLAGS =
+    FILE_SPLIT_BEFORE | FILE_SPLIT_AFTER | FILE_ENCRYPTED | FILE_SOLID | FILE_VERSION;
+
+bool is_separator_unit(char16_t unit) { return unit == '\\' || unit == '/'; }
+
+bool is_plain_ascii(const char16_t* text, size_t units) {
+  for (size_t i = 0; i < units; i++) {
+    if (text[i] >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ArchiveWriter::ArchiveWriter(ByteSink& sink, bool keep_data_crc) : sink_(sink), keep_data_crc_(keep_data_crc) {}
+
+void ArchiveWriter::begin_archive(uint16_t main_flags, uint8_t encrypt_version) {
+  sink_.write(ARCHIVE_MARKER, MARKER_SIZE);
+  // The old comment form is never written: comments go into a "CMT" sub-block.
+  encode_main_header(static_cast<uint16_t>(main_flags & ~MAIN_OLD_COMMENT), encrypt_version, header_);
+  write_block(header_);
+}
+
+void ArchiveWriter::write_block(const ByteBuffer& header) {
+  sink_.write(header.data(), static_cast<uint32_t>(header.length()));
+}
+
+bool ArchiveWriter::add_comment(const uint8_t* data, uint32_t size, bool wide) {
+  if (entry_count_ > 0) return false;
+  SubBlockInfo info;
+  info.name = "CMT";
+  info.attributes = wide ? SUB_WIDE_TEXT : 0;
+  return add_sub_block(info, data, size);
+}
+
+bool ArchiveWriter::add_comment_text(const char16_t* text, size_t units) {
+  ByteBuffer bytes;
+  bool wide = !is_plain_ascii(text, units);
+  for (size_t i = 0; i < units; i++) {
+    bytes.push_back(static_cast<uint8_t>(text[i]));
+    if (wide) bytes.push_back(static_cast<uint8_t>(text[i] >> 8));
+  }
+  if (bytes.length() > 0xFFFFFFFFu) return false;
+  return add_comment(bytes.data(), static_cast<uint32_t>(bytes.length()), wide);
+}
+
+bool ArchiveWriter::add_sub_block(const SubBlockInfo& info, const uint8_t* data, uint32_t size) {
+  if (!begin_sub_block(info)) return false;
+  write_packed(data, size);
+  return end_entry(size, crc32_of(data, size));
+}
+
+AddResult ArchiveWriter::add_directory(const EntryInfo& info) {
+  EntryInfo folder = info;
+  folder.is_dir = true;
+  if (!begin_entry(folder)) return ADD_BAD_HEADER;
+  return end_entry(0, 0) ? ADD_OK : ADD_BAD_HEADER;
+}
+
+AddResult ArchiveWriter::add_file(const EntryInfo& info, DataSource& source) {
+  if (!begin_entry(info)) return ADD_BAD_HEADER;
+  const uint64_t limit = fields_.force_large ? ~static_cast<uint64_t>(0) : LARGEST_SMALL_SIZE;
+  copy_buffer_.resize(COPY_CHUNK);
+  uint8_t* buffer = copy_buffer_.data();
+  uint32_t crc = 0xFFFFFFFFu;
+  uint64_t done = 0;
+  AddResult result = ADD_OK;
+  for (;;) {
+    keep_ui_alive();
+    uint64_t room = limit - done;
+    if (room == 0) {
+      // One byte more tells whether the source had more to give.
+      uint8_t probe;
+      int n = source.read(&probe, 1);
+      if (n < 0) {
+        discard_entry();
+        return ADD_READ_ERROR;
+      }
+      if (n > 0) result = ADD_TRUNCATED;
+      break;
+    }
+    uint32_t want = room < COPY_CHUNK ? static_cast<uint32_t>(room) : COPY_CHUNK;
+    int n = source.read(buffer, want);
+    if (n < 0) {
+      discard_entry();
+      return ADD_READ_ERROR;
+    }
+    if (n == 0) break;
+    crc = crc32_update(crc, buffer, static_cast<size_t>(n));
+    write_packed(buffer, static_cast<uint32_t>(n));
+    done += static_cast<uint64_t>(n);
+  }
+  if (!end_entry(done, ~crc)) return ADD_BAD_HEADER;
+  return result;
+}
+
+bool ArchiveWriter::begin_entry(const EntryInfo& info) {
+  if (!info.name) return false;
+  // A name ends at its last component: "dir\" is stored as "dir".
+  char16_t name[NAME_SIZE];
+  size_t units = 0;
+  while (info.name[units] != 0) {
+    if (units == NAME_SIZE - 1) return false;
+    name[units] = info.name[units];
+    units++;
+  }
+  while (units > 0 && is_separator_unit(name[units - 1])) units--;
+  name[units] = 0;
+  bool unicode = false;
+  if (!encode_entry_name(name, name_field_, &unicode)) return false;
+
+  fields_ = EntryFields();
+  fields_.type = BLOCK_FILE;
+  fields_.flags = static_cast<uint16_t>(info.flags & CALLER_FILE_FLAGS);
+  if (unicode) fields_.flags |= FILE_UNICODE;
+  if (info.is_dir) fields_.flags |= FILE_DICT_MASK;
+  fields_.unpacked_size = info.is_dir ? 0 : info.expected_size;
+  fields_.force_large = !info.is_dir && info.expected_size > RESERVE_LARGE_ABOVE;
+  fields_.unpack_version = info.unpack_version;
+  fields_.method = info.is_dir ? METHOD_STORE : info.method;
+  fields_.attributes = info.is_dir ? info.attributes | 0x10 : info.attributes;
+  fields_.name = name_field_.data();
+  fields_.name_length = name_field_.length();
+  if (info.salt) {
+    memcpy(salt_, info.salt, SALT_SIZE);
+    fields_.salt = salt_;
+  }
+  mtime_ = info.mtime;
+  ctime_ = info.ctime;
+  atime_ = info.atime;
+  arctime_ = info.arctime;
+  fields_.mtime = &mtime_;
+  fields_.ctime = &ctime_;
+  fields_.atime = &atime_;
+  fields_.arctime = &arctime_;
+  return begin_block(fields_);
+}
+
+bool ArchiveWriter::begin_sub_block(const SubBlockInfo& info) {
+  if (!info.name) return false;
+  name_field_.clear();
+  name_field_.append(reinterpret_cast<const uint8_t*>(info.name), strlen(info.name));
+  extra_.clear();
+  if (info.extra_size > 0) extra_.append(info.extra, info.extra_size);
+
+  fields_ = EntryFields();
+  fields_.type = BLOCK_SUB;
+  fields_.flags = static_cast<uint16_t>(info.flags & CALLER_FILE_FLAGS);
+  fields_.unpack_version = info.unpack_version;
+  fields_.method = info.method;
+  fields_.attributes = info.attributes;
+  fields_.name = name_field_.data();
+  fields_.name_length = name_field_.length();
+  fields_.extra = extra_.data();
+  fields_.extra_size = extra_.length();
+  if (info.salt) {
+    memcpy(salt_, info.salt, SALT_SIZE);
+    fields_.salt = salt_;
+  }
+  mtime_ = info.mtime;
+  fields_.mtime = &mtime_;
+  return begin_block(fields_);
+}
+
+bool ArchiveWriter::begin_block(EntryFields& fields) {
+  in_entry_ = false;
+  if (!encode_entry_header(fields, header_)) return false;
+  header_start_ = sink_.tell();
+  header_size_ = header_.length();
+  write_block(header_);
+  in_entry_ = true;
+  packed_count_ = 0;
+  data_crc_at_begin_ = data_crc_;
+  return true;
+}
+
+void ArchiveWriter::write_packed(const void* data, uint32_t count) {
+  if (count == 0) return;
+  sink_.write(data, count);
+  packed_count_ += count;
+  if (keep_data_crc_) data_crc_ = crc32_update(data_crc_, data, count);
+}
+
+bool ArchiveWriter::end_entry(uint64_t unpacked_size, uint32_t data_crc) {
+  if (!in_entry_) return false;
+  fields_.packed_size = packed_count_;
+  fields_.unpacked_size = unpacked_size;
+  fields_.data_crc = data_crc;
+  if (!encode_entry_header(fields_, header_) || header_.length() != header_size_) {
+    discard_entry();
+    return false;
+  }
+  int64_t end = sink_.tell();
+  sink_.seek(header_start_);
+  write_block(header_);
+  sink_.seek(end);
+  in_entry_ = false;
+  if (fields_.type == BLOCK_FILE) entry_count_++;
+  return true;
+}
+
+void ArchiveWriter::discard_entry() {
+  if (!in_entry_) return;
+  sink_.seek(header_start_);
+  data_crc_ = data_crc_at_begin_;
+  packed_count_ = 0;
+  in_entry_ = false;
+}
+
+void ArchiveWriter::end_archive(uint16_t end_flags, uint16_t volume_number) {
+  encode_end_header(end_flags, ~data_crc_, volume_number, header_);
+  write_block(header_);
+  sink_.truncate_here();
+}
