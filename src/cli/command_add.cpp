@@ -121,7 +121,11 @@ int command_add(const WideArguments& args, int first) {
       set_exit_code(EXIT_WARNING);
     }
   }
-  if (collector.error_count() > 0) set_exit_code(EXIT_WARNING);
+  if (collector.error_count() > 0) {
+    print_error("%d item(s) left out: a folder could not be read or a name is over 1,023 characters",
+                collector.error_count());
+    set_exit_code(EXIT_WARNING);
+  }
 
   char archive_narrow[NAME_SIZE];
   narrow_name(options.archive, archive_narrow, sizeof(archive_narrow));

@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "archive/archive_reader.h"
 #include "cli/commands.h"
 #include "cli/console_ui.h"
 #include "extract/error_reporter.h"
@@ -59,6 +60,7 @@ int command_extract(const WideArguments& args, int first, bool test_only) {
     print_error("no archive name given");
     return EXIT_USAGE;
   }
+  const int archive_index = i;
   char archive[NAME_SIZE];
   narrow_name(args[i], archive, sizeof(archive));
   options.add_archive_name(archive, args[i]);
@@ -80,6 +82,14 @@ int command_extract(const WideArguments& args, int first, bool test_only) {
   set_user_interface(&ui);
   install_state.run_state = RUN_ACTIVE;
   reset_errors();
+  {
+    // The extractor passes over a file that is no archive in silence; say why nothing happens.
+    ArchiveReader probe;
+    if (!probe.open_archive(archive, args[archive_index])) {
+      set_user_interface(nullptr);
+      return error_reporter.exit_code != 0 ? error_reporter.exit_code : EXIT_OPEN;
+    }
+  }
   Extractor extractor;
   extractor.extract_all(options);
   set_user_interface(nullptr);

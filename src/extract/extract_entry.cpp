@@ -35,17 +35,21 @@ bool has_flag(const EntryHeader& header, uint16_t flag) { return (header.head_fl
 // unpacked < packed * 2048, without the product.
 bool expands_moderately(int64_t unpacked, int64_t packed) { return unpacked / PREALLOCATE_RATIO < packed; }
 
-void join_narrow(char* out, const char* prefix, const char* name) {
+// False when prefix and name do not fit a name buffer together: a cut name would create a
+// file of another name.
+bool join_narrow(char* out, const char* prefix, const char* name) {
   copy_cut(out, prefix, NAME_SIZE);
   size_t length = strlen(out);
   copy_cut(out + length, name, NAME_SIZE - length);
+  return strlen(prefix) + strlen(name) < static_cast<size_t>(NAME_SIZE);
 }
 
-void join_wide(char16_t* out, const char16_t* prefix, const char16_t* name) {
+bool join_wide(char16_t* out, const char16_t* prefix, const char16_t* name) {
   size_t n = 0;
   for (; *prefix != 0 && n + 1 < static_cast<size_t>(NAME_SIZE); prefix++) out[n++] = *prefix;
   for (; *name != 0 && n + 1 < static_cast<size_t>(NAME_SIZE); name++) out[n++] = *name;
   out[n] = 0;
+  return *prefix == 0 && *name == 0;
 }
 
 }  // namespace
@@ -104,7 +108,7 @@ bool Extractor::process_entry(ArchiveReader& reader, ExtractionOptions& options)
   }
 
   // Output name and checks.
-  join_narrow(output_name, options.dest_path, name);
+  bool names_fit = join_narrow(output_name, options.dest_path, name);
   output_name_wide[0] = 0;
   if (wide[0] != 0) {
     char16_t dest_wide[NAME_SIZE];
@@ -114,7 +118,7 @@ bool Extractor::process_entry(ArchiveReader& reader, ExtractionOptions& options)
     } else if (!ansi_to_wide(options.dest_path, dest_wide, NAME_SIZE)) {
       dest_wide[0] = 0;
     }
-    join_wide(output_name_wide, dest_wide, wide);
+    names_fit = join_wide(output_name_wide, dest_wide, wide) && names_fit;
   }
   bool write = !decode_only && !has_flag(header, FILE_SPLIT_BEFORE);
   const bool is_folder = reader.is_directory();
@@ -131,18 +135,14 @@ bool Extractor::process_entry(ArchiveReader& reader, ExtractionOptions& options)
   const bool testing = is_test_run(options);
   if (write && !testing) {
     int cannot_create = is_folder ? MSG_CANNOT_CREATE_FOLDER : MSG_CANNOT_CREATE;
-    if (name[0] == 0) {
-      log_error_unless_cancelled(get_message_text(cannot_create), header.name);
+    if (name[0] == 0 || !names_fit) {
+      log_error_unless_cancelled(get_message_text(cannot_create), name[0] == 0 ? header.name : name);
       set_exit_code(EXIT_CREATE);
       write = false;
     } else if (wide[0] == 0 && !is_safe_entry_name(name)) {
       log_error_unless_cancelled(get_message_text(cannot_create), output_name);
       set_exit_code(EXIT_CREATE);
-      if (repair_entry_name(name)) {
-        join_narrow(output_name, options.dest_path, name);
-      } else {
-        write = false;
-      }
+      write = repair_entry_name(name) && join_narrow(output_name, options.dest_path, name);
     }
   }
 

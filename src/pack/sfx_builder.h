@@ -8,8 +8,9 @@
 
 #include "fs/disk_file.h"
 
-// The module searches for the archive marker up to this offset.
-constexpr int64_t SFX_MAX_ARCHIVE_OFFSET = 524278;
+// The last offset at which the module's search finds the archive marker: it reads 524,272 bytes
+// from offset 7 and the whole marker must lie within them.
+constexpr int64_t SFX_MAX_ARCHIVE_OFFSET = 524272;
 
 enum SfxResult {
   SFX_OK,

@@ -3,8 +3,6 @@
 // operand bytes, plus one flag byte when it opens a new group of four.
 #include "pack/unicode_name_encoder.h"
 
-#include <string.h>
-
 namespace {
 
 enum Operation : uint8_t { OP_LOW = 0, OP_HIGH = 1, OP_WHOLE = 2, OP_RUN = 3 };

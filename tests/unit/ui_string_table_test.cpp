@@ -50,7 +50,7 @@ std::map<int, std::string> read_resource_strings(const char* path) {
 
 TEST(UiStringTable, HostCopyMatchesTheResourceScript) {
   std::map<int, std::string> resource =
-      read_resource_strings(ZUB_SOURCE_DIR "/src/resources/zubsfx.rc");
+      read_resource_strings(ZUB_SOURCE_DIR "/src/resources/string_table.rc");
   ASSERT_EQ(resource.size(), sizeof(string_table) / sizeof(string_table[0]));
   for (const StringTableEntry& entry : string_table) {
     SCOPED_TRACE(entry.number);

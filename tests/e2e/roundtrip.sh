@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Round trips through zub: a generated tree is archived with "zub a", tested with "zub t" and
+# extracted with "zub x"; bytes, names, folders, times and the read-only attribute must come
+# back. Then damaged copies of the archive must fail the way they should.
+#
+#   roundtrip.sh ZUB            the host build
+#   roundtrip.sh --wine ZUB.EXE the Windows build under Wine (ZUB_WINE_STATE names the prefix)
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+wine=0
+if [ "${1:-}" = --wine ]; then wine=1; shift; fi
+zub_binary=$(realpath "$1")
+zub() {
+  if [ "$wine" = 1 ]; then "$here/../../scripts/wine-run.sh" "$zub_binary" "$@"; else "$zub_binary" "$@"; fi
+}
+
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# --- the tree ---------------------------------------------------------------------------------
+mkdir -p tree/empty "tree/sub folder/deeper" tree/Привет tree/漢字
+printf 'hello-marker-0123456789\n' > tree/hello.txt
+: > tree/empty.bin
+head -c 65536 /dev/urandom > "tree/sub folder/64k.bin"
+head -c 300001 /dev/urandom > "tree/sub folder/deeper/big.bin"
+printf 'ü' > "tree/Привет/ünïcode ☃.txt"
+printf 'cjk' > "tree/漢字/名前.dat"
+printf 'ro' > tree/readonly.txt
+touch -d '2001-02-03 04:05:06.1234567' tree/hello.txt
+touch -d '1999-12-31 23:59:59' "tree/sub folder/64k.bin"
+touch -d '2024-02-29 12:00:01.5' "tree/漢字/名前.dat"
+chmod a-w tree/readonly.txt
+# A path close to the 1,023-character limit of a name (the host only: Windows calls stop at 260).
+if [ "$wine" = 0 ]; then
+  long=tree
+  for i in 1 2 3 4 5 6 7 8 9; do long="$long/$(printf 'd%02d%0100d' "$i" 0)"; done
+  mkdir -p "$long"
+  printf 'deep' > "$long/$(printf 'f%070d' 0).txt"
+fi
+
+# --- create, list, test, extract --------------------------------------------------------------
+zub a -q t.zub tree > a.log 2>&1 || fail "zub a exit $? ($(cat a.log))"
+zub l t.zub > l.log 2>&1 || fail "zub l exit $?"
+grep -q 'ünïcode ☃.txt' l.log || fail "listing lacks the Unicode name"
+zub t t.zub > t.log 2>&1 || fail "zub t exit $? ($(cat t.log))"
+zub x -q -o out t.zub > x.log 2>&1 || fail "zub x exit $? ($(cat x.log))"
+diff -r tree out/tree > diff.log 2>&1 || fail "extracted tree differs: $(head -5 diff.log)"
+
+# Times to the 100 ns the format keeps; the read-only attribute as missing write bits.
+for f in hello.txt "sub folder/64k.bin" "漢字/名前.dat"; do
+  want=$(stat -c %.7Y "tree/$f" 2>/dev/null)
+  got=$(stat -c %.7Y "out/tree/$f" 2>/dev/null)
+  [ "$want" = "$got" ] || fail "time of $f: $got, expected $want"
+done
+[ -w out/tree/readonly.txt ] && [ "$(id -u)" != 0 ] && fail "readonly.txt is writable"
+stat -c %A out/tree/readonly.txt | grep -q '^-r-.r..r..$' || fail "readonly.txt mode $(stat -c %A out/tree/readonly.txt)"
+[ -d out/tree/empty ] || fail "the empty folder is missing"
+
+# Extracting again without -y keeps the existing files and asks nothing (no terminal).
+printf 'changed' > out/tree/hello.txt
+zub x -q -o out t.zub 'tree\hello.txt' > again.log 2>&1
+[ "$(cat out/tree/hello.txt)" = changed ] || fail "an existing file was replaced without -y"
+zub x -q -y -o out t.zub > again.log 2>&1 || fail "zub x -y exit $?"
+cmp -s tree/hello.txt out/tree/hello.txt || fail "-y did not replace hello.txt"
+
+# A name that does not fit below a longer destination is refused, never cut to another name.
+if [ "$wine" = 0 ]; then
+  zub x -q -o "$(printf 'x%020d' 0)" t.zub > deep.log 2>&1
+  rc=$?
+  [ "$rc" = 9 ] || fail "a name too long for the destination gave exit $rc, expected 9"
+  grep -q "Cannot create tree" deep.log || fail "no message for the name too long: $(cat deep.log)"
+  [ "$(find "$(printf 'x%020d' 0)" -type f -name 'f0*' | wc -l)" = 0 ] || fail "a cut name was created"
+fi
+
+# --- installers: the archive behind a module image is found and extracted -----------------
+head -c 448512 /dev/zero > module.bin
+zub sfx module.bin t.zub setup.exe > sfx.log 2>&1 || fail "zub sfx exit $? ($(cat sfx.log))"
+zub a -q --sfx module.bin setup2.exe tree > sfx2.log 2>&1 || fail "zub a --sfx exit $? ($(cat sfx2.log))"
+n=0
+for installer in setup.exe setup2.exe; do
+  n=$((n + 1))  # short destinations: the deepest name is close to the limit
+  cmp -s -n 448512 module.bin "$installer" || fail "$installer does not start with the module"
+  zub x -q -o "o$n" "$installer" > sfxx.log 2>&1 || fail "zub x $installer exit $? ($(cat sfxx.log))"
+  diff -r tree "o$n/tree" > /dev/null 2>&1 || fail "$installer extracts a different tree"
+done
+head -c 600000 /dev/zero > huge_module.bin
+zub sfx huge_module.bin t.zub far.exe > far.log 2>&1 && fail "an archive beyond the module's search was accepted"
+[ -e far.exe ] && fail "a refused installer was left behind"
+
+# --- damage -----------------------------------------------------------------------------------
+offset_of() { grep -obaF "$1" "$2" | head -1 | cut -d: -f1; }
+flip() {  # flip one byte of file $1 at offset $2
+  local byte
+  byte=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
+  printf "$(printf '\\%03o' $(((byte ^ 0x55) & 0xFF)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+cp t.zub data.zub
+flip data.zub "$(($(offset_of hello-marker data.zub) + 3))"
+zub x -o bad data.zub 'tree\hello.txt' > bad.log 2>&1
+rc=$?
+[ "$rc" = 3 ] || fail "a flipped data byte gave exit $rc, expected 3"
+grep -q 'CRC failed in tree\\hello.txt' bad.log || fail "no CRC message: $(cat bad.log)"
+[ -e bad/tree/hello.txt ] && fail "the damaged file was left behind"
+
+cp t.zub header.zub
+name_at=$(offset_of 'hello.txt' header.zub)
+flip header.zub "$((name_at - 20))"  # a field of hello.txt's header: its CRC no longer matches
+zub x -o hdr header.zub > hdr.log 2>&1
+rc=$?
+[ "$rc" = 0 ] && fail "a damaged header gave exit 0"
+grep -q 'header is corrupt' hdr.log || fail "no header message: $(cat hdr.log)"
+
+head -c 5 t.zub > short.zub
+zub x -o none short.zub > short.log 2>&1
+rc=$?
+[ "$rc" = 0 ] && fail "a 5-byte archive gave exit 0"
+grep -q 'unknown format or damaged' short.log || fail "no format message: $(cat short.log)"
+
+if [ "$failures" = 0 ]; then echo "roundtrip: all checks passed"; fi
+exit $((failures > 0))
