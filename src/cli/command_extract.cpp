@@ -26,6 +26,12 @@ bool set_destination(ExtractionOptions& options, const char16_t* folder) {
   return true;
 }
 
+// The password for encrypted entries and headers, in the ANSI code page like a typed one.
+void set_password(ExtractionOptions& options, const char16_t* password) {
+  if (!wide_to_ansi(password, options.password, sizeof(options.password))) options.password[0] = 0;
+  options.password[sizeof(options.password) - 1] = 0;
+}
+
 }  // namespace
 
 int command_extract(const WideArguments& args, int first, bool test_only) {
@@ -47,6 +53,7 @@ int command_extract(const WideArguments& args, int first, bool test_only) {
     if (is_switch(arg, "-o") && i + 1 < args.count() && !test_only) destination = args[++i];
     else if (is_switch(arg, "-y")) ui.replace_policy = REPLACE_ALL;
     else if (is_switch(arg, "-n")) ui.replace_policy = REPLACE_NONE;
+    else if (arg[0] == '-' && arg[1] == 'p' && arg[2] != 0) set_password(options, arg + 2);
     else if (is_switch(arg, "-q")) ui.quiet = true;
     else if (is_switch(arg, "-v")) ui.quiet = false;
     else {

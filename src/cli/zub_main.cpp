@@ -24,6 +24,7 @@ const char usage_text[] =
     "  zub x [switches] ARCHIVE [MASKS...]  extract with folders\n"
     "      -o DIR           into DIR (created when missing) instead of the current folder\n"
     "      -y / -n          replace / keep existing files without asking\n"
+    "      -pPASSWORD       password for encrypted entries\n"
     "      -q               quiet\n"
     "  zub --version | --help\n"
     "\n"

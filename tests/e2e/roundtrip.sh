@@ -49,6 +49,13 @@ zub t t.zub > t.log 2>&1 || fail "zub t exit $? ($(cat t.log))"
 zub x -q -o out t.zub > x.log 2>&1 || fail "zub x exit $? ($(cat x.log))"
 diff -r tree out/tree > diff.log 2>&1 || fail "extracted tree differs: $(head -5 diff.log)"
 
+# A comment file becomes the archive's comment; the entries are unchanged by it.
+printf 'Title=Demo\r\nText\r\n{\r\nH\xc3\xa9llo\r\n}\r\n' > script.txt
+zub a -q -z script.txt c.zub tree/hello.txt > c.log 2>&1 || fail "zub a -z exit $? ($(cat c.log))"
+zub l c.zub > cl.log 2>&1 || fail "zub l of a commented archive exit $?"
+grep -q 'with comment' cl.log || fail "the comment was not found: $(head -2 cl.log)"
+zub t c.zub > ct.log 2>&1 || fail "zub t of a commented archive exit $?"
+
 # Times to the 100 ns the format keeps; the read-only attribute as missing write bits.
 for f in hello.txt "sub folder/64k.bin" "漢字/名前.dat"; do
   want=$(stat -c %.7Y "tree/$f" 2>/dev/null)
@@ -73,6 +80,22 @@ if [ "$wine" = 0 ]; then
   [ "$rc" = 9 ] || fail "a name too long for the destination gave exit $rc, expected 9"
   grep -q "Cannot create tree" deep.log || fail "no message for the name too long: $(cat deep.log)"
   [ "$(find "$(printf 'x%020d' 0)" -type f -name 'f0*' | wc -l)" = 0 ] || fail "a cut name was created"
+fi
+
+# Names another system may store but Windows refuses come out with "_" in place, reported as
+# not created under their own name (the host's file system can hold them, so they are made here).
+if [ "$wine" = 0 ]; then
+  mkdir -p odd
+  for n in 'a?b.txt' 'CON' 'nul.txt' 'x:y.txt' 'bar|.txt'; do printf '%s' "$n" > "odd/$n"; done
+  zub a -q odd.zub odd > odd.log 2>&1 || fail "zub a of odd names exit $?"
+  zub x -q -o oddout odd.zub > oddx.log 2>&1
+  rc=$?
+  [ "$rc" = 9 ] || fail "odd names gave exit $rc, expected 9"
+  for pair in 'a?b.txt:a_b.txt' 'CON:CON_' 'nul.txt:nul_.txt' 'x:y.txt:x_y.txt' 'bar|.txt:bar_.txt'; do
+    from=${pair%:*}; to=${pair##*:}
+    [ "$(cat "oddout/odd/$to" 2>/dev/null)" = "$from" ] || fail "$from was not extracted as $to"
+  done
+  [ "$(find oddout -type f | wc -l)" = 5 ] || fail "odd names: $(find oddout -type f)"
 fi
 
 # --- installers: the archive behind a module image is found and extracted -----------------
