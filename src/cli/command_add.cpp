@@ -85,9 +85,7 @@ int parse(const WideArguments& args, int first, AddOptions& options, int* files_
     else if (is_switch(arg, "-m0")) continue;  // stored: the only method so far
     else if (is_switch(arg, "-q")) options.quiet = true;
     else {
-      fputs("zub: unknown switch ", stderr);
-      print_wide(stderr, arg);
-      fputc('\n', stderr);
+      print_error_name("unknown switch ", arg);
       return EXIT_USAGE;
     }
   }
@@ -115,9 +113,7 @@ int command_add(const WideArguments& args, int first) {
   FileCollector collector(options.path_mode);
   for (int i = files_start; i < args.count(); i++) {
     if (!collector.add(nullptr, args[i])) {
-      fputs("zub: cannot find ", stderr);
-      print_wide(stderr, args[i]);
-      fputc('\n', stderr);
+      print_error_name("cannot find ", args[i]);
       set_exit_code(EXIT_WARNING);
     }
   }
@@ -134,9 +130,7 @@ int command_add(const WideArguments& args, int first) {
 
   DiskFile output;
   if (!output.create(archive_narrow, options.archive)) {
-    fputs("zub: cannot create ", stderr);
-    print_wide(stderr, options.archive);
-    fputc('\n', stderr);
+    print_error_name("cannot create ", options.archive);
     return EXIT_CREATE;
   }
   if (options.sfx_module != nullptr) {
@@ -154,9 +148,7 @@ int command_add(const WideArguments& args, int first) {
   ArchiveWriter writer(sink);
   writer.begin_archive();
   if (options.comment_file != nullptr && !add_comment(writer, options.comment_file)) {
-    fputs("zub: cannot read the comment file ", stderr);
-    print_wide(stderr, options.comment_file);
-    fputc('\n', stderr);
+    print_error_name("cannot read the comment file ", options.comment_file);
     return EXIT_OPEN;
   }
 
@@ -187,9 +179,7 @@ int command_add(const WideArguments& args, int first) {
       DiskFile source;
       source.report_errors = false;  // a file that cannot be read is left out, not fatal
       if (!source.open(item.path, narrow)) {
-        fputs("zub: cannot open ", stderr);
-        print_wide(stderr, item.path);
-        fputc('\n', stderr);
+        print_error_name("cannot open ", item.path);
         set_exit_code(EXIT_WARNING);
         continue;
       }
@@ -197,10 +187,8 @@ int command_add(const WideArguments& args, int first) {
       result = writer.add_file(info, data);
     }
     if (result != ADD_OK) {
-      fputs(result == ADD_TRUNCATED ? "zub: changed while read, stored in part: "
-                                    : "zub: cannot store ", stderr);
-      print_wide(stderr, item.path);
-      fputc('\n', stderr);
+      print_error_name(result == ADD_TRUNCATED ? "changed while read, stored in part: " : "cannot store ",
+                       item.path);
       set_exit_code(EXIT_WARNING);
     }
   }

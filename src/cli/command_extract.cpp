@@ -57,9 +57,7 @@ int command_extract(const WideArguments& args, int first, bool test_only) {
     else if (is_switch(arg, "-q")) ui.quiet = true;
     else if (is_switch(arg, "-v")) ui.quiet = false;
     else {
-      fputs("zub: unknown switch ", stderr);
-      print_wide(stderr, arg);
-      fputc('\n', stderr);
+      print_error_name("unknown switch ", arg);
       return EXIT_USAGE;
     }
   }

@@ -14,3 +14,5 @@ int command_extract(const WideArguments& args, int first, bool test_only);
 
 // Prints "zub: " and the message to standard error.
 void print_error(const char* format, ...);
+// Prints "zub: ", text and a name given in UTF-16 to standard error.
+void print_error_name(const char* text, const char16_t* name);

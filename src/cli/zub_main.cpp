@@ -42,6 +42,13 @@ void print_error(const char* format_text, ...) {
   va_end(args);
 }
 
+void print_error_name(const char* text, const char16_t* name) {
+  fputs("zub: ", stderr);
+  fputs(text, stderr);
+  print_wide(stderr, name);
+  fputc('\n', stderr);
+}
+
 int main(int argc, char** argv) {
   build_lead_byte_table(ansi_lead_bytes);
   WideArguments args;
@@ -63,8 +70,6 @@ int main(int argc, char** argv) {
   if (is_switch(command, "l")) return command_list(args, 2);
   if (is_switch(command, "t")) return command_extract(args, 2, true);
   if (is_switch(command, "x")) return command_extract(args, 2, false);
-  fputs("zub: unknown command '", stderr);
-  print_wide(stderr, command);
-  fputs("' (try zub --help)\n", stderr);
+  print_error_name("unknown command (try zub --help): ", command);
   return EXIT_USAGE;
 }
