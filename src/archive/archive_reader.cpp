@@ -32,7 +32,8 @@ bool advance(int64_t& position, uint64_t amount) {
 
 }  // namespace
 
-ArchiveReader::ArchiveReader(ExtractionOptions* given_options) : options(given_options) {
+ArchiveReader::ArchiveReader(ExtractionOptions* given_options)
+    : options(given_options), header_decryptor(&own_header_decryptor_) {
   if (!options) {
     own_options_ = new (std::nothrow) ExtractionOptions();
     if (!own_options_) report_memory_error();
@@ -217,7 +218,7 @@ int ArchiveReader::read_block() {
 
 bool ArchiveReader::prepare_header_decryption(HeaderBuffer& header) {
   if (!header_decryptor) {
-    // No decryptor yet: the header cannot be read, as with a wrong password.
+    // Without a decryptor the header cannot be read, as with a wrong password.
     log_error_unless_cancelled(get_message_text(MSG_ENCRYPTED_CRC_FAILED), name);
     close();
     header_broken = true;

@@ -7,6 +7,7 @@
 
 #include "archive/block_headers.h"
 #include "archive/header_buffer.h"
+#include "crypt/crypt_context.h"
 #include "extract/extraction_options.h"
 #include "fs/disk_file.h"
 
@@ -18,6 +19,17 @@ class HeaderDecryptor : public BlockDecryptor {
 
  protected:
   ~HeaderDecryptor() = default;
+};
+
+// The reader's own header decryptor: AES-128 CBC keyed from the password and the header's salt.
+class CryptHeaderDecryptor final : public HeaderDecryptor {
+ public:
+  void set_key(const char* password, const uint8_t* salt, bool new_version) override {
+    context.set_key(password, salt, new_version);
+  }
+  void cbc_decrypt(uint8_t* data, size_t count) override { context.cbc_decrypt(data, count); }
+
+  CryptContext context;
 };
 
 class ArchiveReader : public DiskFile {
@@ -55,9 +67,9 @@ class ArchiveReader : public DiskFile {
   bool has_comment = false;
   bool headers_encrypted = false;
   bool header_broken = false;
-  // Not owned. Until the reader has a CryptContext of its own nothing is attached here, and an
-  // archive with encrypted headers reads as one whose password is wrong.
-  HeaderDecryptor* header_decryptor = nullptr;
+  // Points at the reader's own decryptor; tests may put a stand-in here. Null: an archive with
+  // encrypted headers reads as one whose password is wrong.
+  HeaderDecryptor* header_decryptor;
 
  private:
   bool search_marker();
@@ -70,4 +82,5 @@ class ArchiveReader : public DiskFile {
   void report_broken_header();
 
   ExtractionOptions* own_options_ = nullptr;
+  CryptHeaderDecryptor own_header_decryptor_;
 };

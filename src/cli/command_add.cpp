@@ -2,6 +2,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <new>
+
 #include "cli/commands.h"
 #include "extract/error_reporter.h"
 #include "fs/directories.h"
@@ -10,6 +12,8 @@
 #include "pack/archive_writer.h"
 #include "pack/byte_streams.h"
 #include "pack/file_collector.h"
+#include "pack/lz_encoder.h"
+#include "pack/packed_entry.h"
 #include "pack/sfx_builder.h"
 
 namespace {
@@ -21,6 +25,8 @@ struct AddOptions {
   const char16_t* sfx_table = nullptr;
   PathMode path_mode = PATHS_AS_GIVEN;
   bool quiet = false;
+  int level = 3;  // -m0 stores, -m1..-m5 pack faster to smaller
+  bool solid = false;
 };
 
 // Reads a whole file of at most limit bytes; false when it cannot be read or is larger.
@@ -82,7 +88,9 @@ int parse(const WideArguments& args, int first, AddOptions& options, int* files_
     else if (is_switch(arg, "--table") && has_value) options.sfx_table = args[++i];
     else if (is_switch(arg, "-ep")) options.path_mode = PATHS_NONE;
     else if (is_switch(arg, "-ep1")) options.path_mode = PATHS_FROM_PARENT;
-    else if (is_switch(arg, "-m0")) continue;  // stored: the only method so far
+    else if (arg[0] == '-' && arg[1] == 'm' && arg[2] >= '0' && arg[2] <= '5' && arg[3] == 0)
+      options.level = arg[2] - '0';
+    else if (is_switch(arg, "-s")) options.solid = true;
     else if (is_switch(arg, "-q")) options.quiet = true;
     else {
       print_error_name("unknown switch ", arg);
@@ -100,6 +108,34 @@ int parse(const WideArguments& args, int first, AddOptions& options, int* files_
   }
   *files_start = i;
   return 0;
+}
+
+// A file through the encoder; stored instead when packing does not make it smaller (never
+// inside a solid stream, where every entry must pass the decoder).
+AddResult add_packed(ArchiveWriter& writer, LzEncoder& encoder, const EntryInfo& info, DiskFile& source,
+                     const AddOptions& options, bool* stream_open) {
+  PackOptions pack;
+  pack.level = options.level;
+  pack.continue_solid = options.solid && *stream_open;
+  pack.next_continues = options.solid;
+  pack.keep_larger = options.solid;
+  FileSource data(source);
+  PackResult result = add_packed_file(writer, encoder, info, data, pack);
+  *stream_open = options.solid && (result == PACK_OK || result == PACK_TRUNCATED);
+  switch (result) {
+    case PACK_OK:
+      return ADD_OK;
+    case PACK_TRUNCATED:
+      return ADD_TRUNCATED;
+    case PACK_READ_ERROR:
+      return ADD_READ_ERROR;
+    case PACK_BAD_HEADER:
+      return ADD_BAD_HEADER;
+    case PACK_NOT_SMALLER:
+      break;
+  }
+  if (!source.seek(0, 0)) return ADD_READ_ERROR;
+  return writer.add_file(info, data);
 }
 
 }  // namespace
@@ -146,11 +182,21 @@ int command_add(const WideArguments& args, int first) {
 
   FileSink sink(output);
   ArchiveWriter writer(sink);
-  writer.begin_archive();
+  const bool solid = options.solid && options.level > 0;
+  writer.begin_archive(solid ? MAIN_SOLID : 0);
   if (options.comment_file != nullptr && !add_comment(writer, options.comment_file)) {
     print_error_name("cannot read the comment file ", options.comment_file);
     return EXIT_OPEN;
   }
+  LzEncoder* encoder = nullptr;
+  if (options.level > 0) {
+    encoder = new (std::nothrow) LzEncoder(options.level);
+    if (encoder == nullptr) report_memory_error();
+  }
+  // In a solid archive every packed entry after the first continues the one before it, so
+  // that each is decoded with the window of all before. Empty files are stored (the decoder
+  // never sees them); a file that cannot be read ends the stream and the next one starts anew.
+  bool stream_open = false;
 
   ByteBuffer seen;
   for (size_t i = 0; i < collector.count(); i++) {
@@ -184,7 +230,11 @@ int command_add(const WideArguments& args, int first) {
         continue;
       }
       FileSource data(source);
-      result = writer.add_file(info, data);
+      if (encoder == nullptr || item.size == 0) {
+        result = writer.add_file(info, data);
+      } else {
+        result = add_packed(writer, *encoder, info, source, options, &stream_open);
+      }
     }
     if (result != ADD_OK) {
       print_error_name(result == ADD_TRUNCATED ? "changed while read, stored in part: " : "cannot store ",
@@ -193,6 +243,7 @@ int command_add(const WideArguments& args, int first) {
     }
   }
   writer.end_archive();
+  delete encoder;
   if (!output.close()) return EXIT_WRITE;
   return error_reporter.exit_code;
 }

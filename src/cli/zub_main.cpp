@@ -17,6 +17,8 @@ const char usage_text[] =
     "      --sfx MODULE     make an installer: MODULE, then the archive\n"
     "      --table FILE     with --sfx: a translation table between module and archive\n"
     "      -ep / -ep1       store names without folders / relative to each argument's parent\n"
+    "      -m0..-m5         store / pack from fastest to smallest (default -m3)\n"
+    "      -s               solid: all files in one stream, packed together\n"
     "      -q               quiet\n"
     "  zub sfx [--table FILE] MODULE ARCHIVE OUTPUT   make an installer of an archive\n"
     "  zub l ARCHIVE                        list the entries\n"

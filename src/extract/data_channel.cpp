@@ -15,10 +15,8 @@ namespace {
 constexpr uint32_t STORED_COPY_BUFFER = 65536;
 }
 
-DataChannel::DataChannel() {
-  // The AES tables are to be built here, on the first construction of any channel.
-  reset();
-}
+// The decryptor's construction has made sure the AES tables exist.
+DataChannel::DataChannel() { reset(); }
 
 void DataChannel::reset() {
   source = nullptr;
@@ -54,10 +52,10 @@ void DataChannel::set_memory_target(uint8_t* target, uint32_t size) {
 void DataChannel::set_decryption(uint32_t version, const char* password, const uint8_t* salt) {
   bool has_password = password != nullptr && password[0] != 0;
   decrypt_version = has_password ? version : 0;
-  // Keying joins here: for version 29 and above the decryptor is keyed from the password and
-  // the salt (with the flag for version 36 and above), which also starts a fresh CBC chain.
-  // Without it an encrypted entry reaches its CRC check undecrypted and fails it with "CRC
-  // failed in the encrypted file", the outcome for a cipher this program does not have.
+  // Keying also loads the initialisation vector: CBC starts afresh for every entry. Below
+  // version 29 there is no cipher here; such an entry is read undecrypted and fails its CRC
+  // check with "CRC failed in the encrypted file".
+  if (has_password && version >= 29) decryptor.set_key(password, salt, version >= 36);
 }
 
 const EntryHeader& DataChannel::header_in_force() const {
@@ -66,6 +64,7 @@ const EntryHeader& DataChannel::header_in_force() const {
 
 int DataChannel::read_packed(uint8_t* buffer, uint32_t count) {
   if (source == nullptr) return -1;
+  const uint32_t requested = count;
   uint32_t total = 0;
   while (count > 0) {
     int64_t available = packed_remaining > 0 ? packed_remaining : 0;
@@ -99,8 +98,10 @@ int DataChannel::read_packed(uint8_t* buffer, uint32_t count) {
                     static_cast<uint64_t>(unpacked_written));
   }
   if (decrypt_version != 0) {
-    // Decryption joins here: the first total bytes, rounded up to a whole 16-byte block, are
-    // decrypted in place, continuing the CBC chain of this entry.
+    // Rounded up to a whole block: callers ask for multiples of 16 and encrypted data comes in
+    // whole blocks, so this matters only at the end; never past what the caller's buffer holds.
+    uint32_t rounded = (total + AES_BLOCK_SIZE - 1) / AES_BLOCK_SIZE * AES_BLOCK_SIZE;
+    decryptor.cbc_decrypt(buffer, rounded < requested ? rounded : requested);
   }
   keep_ui_alive();
   return static_cast<int>(total);

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "crypt/crypt_context.h"
+
 class ArchiveReader;
 class DiskFile;
 struct EntryHeader;
@@ -48,7 +50,9 @@ class DataChannel {
   int64_t unpacked_written;
   int64_t progress_total;
   uint32_t decrypt_version;
-  // The AES-128 CBC decryptor belongs here; see set_decryption and read_packed.
+  // Keyed by set_decryption for each encrypted entry; its chain runs on across read_packed calls
+  // and volumes. Its construction builds the AES tables.
+  CryptContext decryptor;
 
  private:
   const EntryHeader& header_in_force() const;

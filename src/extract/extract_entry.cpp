@@ -20,10 +20,6 @@ namespace {
 
 constexpr uint8_t UNPACK_VERSION_29 = 29;
 constexpr uint8_t UNPACK_VERSION_36 = 36;
-// Compressed data needs the method-29 decoder, which is not part of the program yet: such
-// entries are refused like an unknown method, and a solid archive, whose entries cannot be
-// kept in step without it, stops at the first of them.
-constexpr bool DECODER_AVAILABLE = false;
 
 // Preallocation is skipped for data that expands 2048 times or more, and for 100,000,000
 // bytes or more unless the archive file is longer than the packed data.
@@ -124,8 +120,7 @@ bool Extractor::process_entry(ArchiveReader& reader, ExtractionOptions& options)
   const bool is_folder = reader.is_directory();
   const bool known_method = header.unpack_version == UNPACK_VERSION_29 ||
                             header.unpack_version == UNPACK_VERSION_36 || header.method == METHOD_STORE;
-  const bool decodable = header.method == METHOD_STORE || is_folder || DECODER_AVAILABLE;
-  if (!known_method || !decodable) {
+  if (!known_method) {
     log_error_unless_cancelled(get_message_text(MSG_UNKNOWN_METHOD), name);
     write = false;
     set_exit_code(EXIT_WARNING);
@@ -216,7 +211,6 @@ bool Extractor::extract_file(ArchiveReader& reader, ExtractionOptions& options, 
   }
 
   // The data.
-  bool stop = false;
   if (write) {
     if (!decode_only) {
       if (output.is_open() && output.is_device()) report_write_error(output_name);
@@ -244,7 +238,10 @@ bool Extractor::extract_file(ArchiveReader& reader, ExtractionOptions& options, 
       if (header.method == METHOD_STORE) {
         channel.copy_stored(unpacked_size);
       } else {
-        stop = true;  // compressed data in a solid archive: see DECODER_AVAILABLE
+        // Other versions than 29 and 36 get here only in a solid archive, decoded without
+        // output; unpack returns at once for them.
+        decoder.expected_size = unpacked_size;
+        decoder.unpack(header.unpack_version, has_flag(header, FILE_SOLID));
       }
     }
     if (reader.is_open()) reader.skip_block();
@@ -255,13 +252,13 @@ bool Extractor::extract_file(ArchiveReader& reader, ExtractionOptions& options, 
     }
 
     bool crc_failed = false;
-    if (!decode_only && !stop && channel.unpacked_crc != ~header.data_crc) {
+    if (!decode_only && channel.unpacked_crc != ~header.data_crc) {
       int message = has_flag(header, FILE_ENCRYPTED) ? MSG_ENCRYPTED_CRC_FAILED : MSG_CRC_FAILED;
       log_error_unless_cancelled(get_message_text(message), name);
       crc_failed = true;
       set_exit_code(EXIT_CRC);
     }
-    if (!quiet && !crc_failed && !stop) {
+    if (!quiet && !crc_failed) {
       output.set_times(options.set_mtime != 0 ? &header.mtime : nullptr,
                        options.set_ctime != 0 ? &header.ctime : nullptr,
                        options.set_atime != 0 ? &header.atime : nullptr);
@@ -271,7 +268,6 @@ bool Extractor::extract_file(ArchiveReader& reader, ExtractionOptions& options, 
     }
     channel.destination = nullptr;
   }
-  if (stop) return false;
   return finish_entry(reader, write);
 }
 

@@ -20,7 +20,8 @@ void wipe(char* text, size_t size) {
 }  // namespace
 
 Extractor::Extractor()
-    : extracted_count(0),
+    : decoder(channel),
+      extracted_count(0),
       archive_name(),
       archive_name_wide(),
       entry_password(),

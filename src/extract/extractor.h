@@ -7,6 +7,7 @@
 
 #include "extract/data_channel.h"
 #include "fs/strings.h"
+#include "unpack/lz_decoder.h"
 
 class ArchiveReader;
 struct ExtractionOptions;
@@ -26,7 +27,8 @@ class Extractor {
   bool process_block(ArchiveReader& reader, ExtractionOptions& options, int header_size);
 
   DataChannel channel;
-  // The method-29 decoder (LzDecoder, with its window) is owned here, on channel.
+  // Method-29 decoding through channel, for the whole run: solid entries continue its window.
+  LzDecoder decoder;
   uint32_t extracted_count;
   char archive_name[NAME_SIZE];
   char16_t archive_name_wide[NAME_SIZE];

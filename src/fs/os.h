@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdarg.h>
+#include <stddef.h>
 #include <stdint.h>
 
 namespace os {
@@ -162,5 +163,9 @@ uint32_t get_environment_variable(const char* name, char* out, uint32_t size);
 
 // Ends the process at once with code.
 [[noreturn]] void exit_process(uint32_t code);
+
+// Fills buffer with size bytes from the system's secure random source (for salts). False when
+// the source fails; buffer is then not to be used.
+bool random_bytes(void* buffer, size_t size);
 
 }  // namespace os

@@ -1,6 +1,8 @@
 // The Windows back end of os.h (everything but the code pages): thin forwards to the API.
 #include <windows.h>
 
+#include <ntsecapi.h>
+
 #include "fs/os.h"
 
 namespace os {
@@ -254,5 +256,17 @@ uint32_t get_environment_variable(const char* name, char* out, uint32_t size) {
 }
 
 void exit_process(uint32_t code) { ExitProcess(code); }
+
+// RtlGenRandom, exported by advapi32 as SystemFunction036 since Windows XP.
+bool random_bytes(void* buffer, size_t size) {
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  while (size > 0) {
+    ULONG chunk = size > 0x10000 ? 0x10000 : static_cast<ULONG>(size);
+    if (!RtlGenRandom(out, chunk)) return false;
+    out += chunk;
+    size -= chunk;
+  }
+  return true;
+}
 
 }  // namespace os

@@ -4,7 +4,9 @@
 
 #include <string.h>
 
+#include "crypt/secure_wipe.h"
 #include "fs/crc32.h"
+#include "fs/os.h"
 #include "pack/name_field.h"
 #include "ui/user_interface.h"
 
@@ -33,15 +35,62 @@ bool is_plain_ascii(const char16_t* text, size_t units) {
 
 ArchiveWriter::ArchiveWriter(ByteSink& sink, bool keep_data_crc) : sink_(sink), keep_data_crc_(keep_data_crc) {}
 
-void ArchiveWriter::begin_archive(uint16_t main_flags, uint8_t encrypt_version) {
-  sink_.write(ARCHIVE_MARKER, MARKER_SIZE);
-  // The old comment form is never written: comments go into a "CMT" sub-block.
-  encode_main_header(static_cast<uint16_t>(main_flags & ~MAIN_OLD_COMMENT), encrypt_version, header_);
-  write_block(header_);
+ArchiveWriter::~ArchiveWriter() { secure_wipe(password_, sizeof password_); }
+
+bool ArchiveWriter::set_password(const char* password) {
+  secure_wipe(password_, sizeof password_);
+  if (password == nullptr || password[0] == 0) return true;
+  if (!os::random_bytes(data_salt_, SALT_SIZE) || !os::random_bytes(header_salt_, SALT_SIZE)) return false;
+  copy_cut(password_, password, sizeof password_);
+  return true;
 }
 
+void ArchiveWriter::begin_archive(uint16_t main_flags, uint8_t encrypt_version) {
+  // The old comment form is never written: comments go into a "CMT" sub-block.
+  main_flags = static_cast<uint16_t>(main_flags & ~MAIN_OLD_COMMENT);
+  if (password_[0] != 0) {
+    main_flags |= MAIN_HAS_ENCVER;
+    if (encrypt_version == 0) encrypt_version = ENCRYPT_VERSION_DEFAULT;
+  } else {
+    main_flags = static_cast<uint16_t>(main_flags & ~MAIN_ENCRYPTED_HEADERS);
+  }
+  sink_.write(ARCHIVE_MARKER, MARKER_SIZE);
+  encode_main_header(main_flags, encrypt_version, header_);
+  write_block(header_);
+  // The main header itself always stays readable.
+  encrypt_headers_ = (main_flags & MAIN_ENCRYPTED_HEADERS) != 0;
+  headers_at_least_36_ = (main_flags & MAIN_HAS_ENCVER) != 0 && encrypt_version >= 36;
+}
+
+// An encrypted header is keyed afresh from its salt (a cache hit after the first), so each one
+// is a CBC stream of its own, as readers expect; the fill after it is zeros.
 void ArchiveWriter::write_block(const ByteBuffer& header) {
-  sink_.write(header.data(), static_cast<uint32_t>(header.length()));
+  if (!encrypt_headers_) {
+    sink_.write(header.data(), static_cast<uint32_t>(header.length()));
+    return;
+  }
+  sink_.write(header_salt_, SALT_SIZE);
+  encrypted_.clear();
+  header_encryptor_.start(password_, header_salt_, headers_at_least_36_);
+  header_encryptor_.encrypt(header.data(), header.length(), encrypted_);
+  header_encryptor_.finish(encrypted_);
+  sink_.write(encrypted_.data(), static_cast<uint32_t>(encrypted_.length()));
+}
+
+void ArchiveWriter::write_data(const void* data, size_t count) {
+  if (count == 0) return;
+  sink_.write(data, static_cast<uint32_t>(count));
+  packed_count_ += count;
+  if (keep_data_crc_) data_crc_ = crc32_update(data_crc_, data, count);
+}
+
+// An encrypted entry always has a salt: the caller's, or the archive's data salt.
+void ArchiveWriter::use_salt(const uint8_t* given) {
+  const uint8_t* salt = given;
+  if (salt == nullptr && password_[0] != 0 && (fields_.flags & FILE_ENCRYPTED)) salt = data_salt_;
+  if (salt == nullptr) return;
+  memcpy(salt_, salt, SALT_SIZE);
+  fields_.salt = salt_;
 }
 
 bool ArchiveWriter::add_comment(const uint8_t* data, uint32_t size, bool wide) {
@@ -140,10 +189,7 @@ bool ArchiveWriter::begin_entry(const EntryInfo& info) {
   fields_.attributes = info.is_dir ? info.attributes | 0x10 : info.attributes;
   fields_.name = name_field_.data();
   fields_.name_length = name_field_.length();
-  if (info.salt) {
-    memcpy(salt_, info.salt, SALT_SIZE);
-    fields_.salt = salt_;
-  }
+  use_salt(info.salt);
   mtime_ = info.mtime;
   ctime_ = info.ctime;
   atime_ = info.atime;
@@ -172,10 +218,7 @@ bool ArchiveWriter::begin_sub_block(const SubBlockInfo& info) {
   fields_.name_length = name_field_.length();
   fields_.extra = extra_.data();
   fields_.extra_size = extra_.length();
-  if (info.salt) {
-    memcpy(salt_, info.salt, SALT_SIZE);
-    fields_.salt = salt_;
-  }
+  use_salt(info.salt);
   mtime_ = info.mtime;
   fields_.mtime = &mtime_;
   return begin_block(fields_);
@@ -183,6 +226,7 @@ bool ArchiveWriter::begin_sub_block(const SubBlockInfo& info) {
 
 bool ArchiveWriter::begin_block(EntryFields& fields) {
   in_entry_ = false;
+  encrypting_entry_ = false;
   if (!encode_entry_header(fields, header_)) return false;
   header_start_ = sink_.tell();
   header_size_ = header_.length();
@@ -190,18 +234,33 @@ bool ArchiveWriter::begin_block(EntryFields& fields) {
   in_entry_ = true;
   packed_count_ = 0;
   data_crc_at_begin_ = data_crc_;
+  // Without a password FILE_ENCRYPTED is only a flag: the caller's bytes go out as they are.
+  if (password_[0] != 0 && (fields.flags & FILE_ENCRYPTED)) {
+    encrypting_entry_ = true;
+    data_encryptor_.start(password_, fields.salt, fields.unpack_version >= 36);
+  }
   return true;
 }
 
 void ArchiveWriter::write_packed(const void* data, uint32_t count) {
   if (count == 0) return;
-  sink_.write(data, count);
-  packed_count_ += count;
-  if (keep_data_crc_) data_crc_ = crc32_update(data_crc_, data, count);
+  if (!encrypting_entry_) {
+    write_data(data, count);
+    return;
+  }
+  encrypted_.clear();
+  data_encryptor_.encrypt(data, count, encrypted_);
+  write_data(encrypted_.data(), encrypted_.length());
 }
 
 bool ArchiveWriter::end_entry(uint64_t unpacked_size, uint32_t data_crc) {
   if (!in_entry_) return false;
+  if (encrypting_entry_) {
+    encrypted_.clear();
+    data_encryptor_.finish(encrypted_);
+    write_data(encrypted_.data(), encrypted_.length());
+    encrypting_entry_ = false;
+  }
   fields_.packed_size = packed_count_;
   fields_.unpacked_size = unpacked_size;
   fields_.data_crc = data_crc;
@@ -224,6 +283,7 @@ void ArchiveWriter::discard_entry() {
   data_crc_ = data_crc_at_begin_;
   packed_count_ = 0;
   in_entry_ = false;
+  encrypting_entry_ = false;
 }
 
 void ArchiveWriter::end_archive(uint16_t end_flags, uint16_t volume_number) {

@@ -3,9 +3,18 @@
 // goes out before its data with the sizes still open and is finished in place once the data is
 // through, so a file is read once and never held in memory, whatever its size.
 //
-// Call sequence: begin_archive; optionally add_comment (before any entry); add_file,
-// add_directory and add_sub_block in archive order, or begin_entry / write_packed / end_entry
-// for data that a packer produces; end_archive.
+// Call sequence: optionally set_password; begin_archive; optionally add_comment (before any
+// entry); add_file, add_directory and add_sub_block in archive order, or begin_entry /
+// write_packed / end_entry for data that a packer produces; end_archive.
+//
+// Encryption: with a password, the data of entries begun with FILE_ENCRYPTED is encrypted as it
+// is written (AES-128 CBC from the password and an 8-byte salt, FILE_SALT), and
+// MAIN_ENCRYPTED_HEADERS encrypts every header after the main header, each one behind its salt
+// and in whole 16-byte units. One random data salt and one random header salt serve the whole
+// archive, so writer and reader derive each key once (the derivation is deliberately slow).
+// The derivation's version flag follows what readers use: an entry's unpack_version (36 or
+// more) for its data, the main header's encrypt_version for headers; archives written with a
+// password carry MAIN_HAS_ENCVER with encrypt_version 29 unless told otherwise.
 #pragma once
 
 #include <stddef.h>
@@ -14,8 +23,14 @@
 #include "archive/block_headers.h"
 #include "fs/buffer.h"
 #include "fs/times.h"
+#include "fs/strings.h"
 #include "pack/byte_streams.h"
+#include "pack/cbc_encryptor.h"
 #include "pack/header_encoder.h"
+
+// The encryption version stored with a password: that of version 29 data, whose key
+// derivation has the version flag off.
+constexpr uint8_t ENCRYPT_VERSION_DEFAULT = 29;
 
 struct EntryInfo {
   const char16_t* name = nullptr;  // path inside the archive, "\" or "/" between folders
@@ -29,7 +44,8 @@ struct EntryInfo {
   uint16_t flags = 0;  // FILE_SOLID, FILE_ENCRYPTED, FILE_SPLIT_BEFORE, FILE_SPLIT_AFTER
   uint8_t method = METHOD_STORE;
   uint8_t unpack_version = UNPACK_VERSION_DEFAULT;
-  const uint8_t* salt = nullptr;  // SALT_SIZE bytes: FILE_SALT
+  // SALT_SIZE bytes: FILE_SALT. An encrypted entry without one gets the archive's data salt.
+  const uint8_t* salt = nullptr;
 };
 
 struct SubBlockInfo {
@@ -55,10 +71,19 @@ class ArchiveWriter {
  public:
   // With keep_data_crc the writer runs a CRC-32 over all data it writes, for END_DATA_CRC.
   explicit ArchiveWriter(ByteSink& sink, bool keep_data_crc = false);
+  // Wipes the writer's copy of the password.
+  ~ArchiveWriter();
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
-  // The marker and the main header at the sink's current position.
+  // Before begin_archive: the password (ANSI code page, at most 127 bytes kept) for encrypted
+  // entries and headers; empty or null for none. Draws the salts from the operating system;
+  // false, and no password, when it gives none.
+  bool set_password(const char* password);
+
+  // The marker and the main header at the sink's current position. Without a password
+  // MAIN_ENCRYPTED_HEADERS is dropped; with one, MAIN_HAS_ENCVER is set and an encrypt_version
+  // of 0 becomes ENCRYPT_VERSION_DEFAULT.
   void begin_archive(uint16_t main_flags = 0, uint8_t encrypt_version = 0);
 
   // The archive comment as a stored "CMT" sub-block; only before the first entry, where
@@ -77,7 +102,8 @@ class ArchiveWriter {
 
   // An entry whose data the caller writes: begin, write the packed bytes, end with the unpacked
   // size and the CRC-32 of the unpacked data. end_entry returns false, and drops the entry,
-  // when the sizes outgrew the header written by begin.
+  // when the sizes outgrew the header written by begin. For an encrypted entry write_packed
+  // encrypts on the way, and end_entry adds the fill of the last 16-byte unit.
   bool begin_entry(const EntryInfo& info);
   bool begin_sub_block(const SubBlockInfo& info);
   void write_packed(const void* data, uint32_t count);
@@ -89,13 +115,18 @@ class ArchiveWriter {
   // (needs keep_data_crc); END_VOLUME_NUMBER stores volume_number.
   void end_archive(uint16_t end_flags = 0, uint16_t volume_number = 0);
 
+  // Bytes of data stored for the entry so far (encrypted ones once they fill a unit).
   uint64_t packed_so_far() const { return packed_count_; }
   uint32_t archive_data_crc() const { return ~data_crc_; }
   int entry_count() const { return entry_count_; }
 
  private:
   bool begin_block(EntryFields& fields);
+  void use_salt(const uint8_t* given);
+  // A header as stored: as it is, or behind the header salt and encrypted.
   void write_block(const ByteBuffer& header);
+  // Entry data as stored: counted and, with keep_data_crc, in the data CRC.
+  void write_data(const void* data, size_t count);
 
   ByteSink& sink_;
   bool keep_data_crc_;
@@ -114,4 +145,14 @@ class ArchiveWriter {
 
   int entry_count_ = 0;
   ByteBuffer copy_buffer_;
+
+  // Encryption.
+  char password_[PASSWORD_SIZE] = {};
+  uint8_t data_salt_[SALT_SIZE] = {};
+  uint8_t header_salt_[SALT_SIZE] = {};
+  bool encrypt_headers_ = false;
+  bool headers_at_least_36_ = false;
+  bool encrypting_entry_ = false;
+  CbcEncryptor data_encryptor_, header_encryptor_;
+  ByteBuffer encrypted_;
 };

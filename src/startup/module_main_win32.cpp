@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include "crypt/key_derivation.h"
 #include "extract/error_reporter.h"
 #include "fs/os.h"
 #include "fs/strings.h"
@@ -50,6 +51,7 @@ int program_main() {
   // 13 seam: delete the TempMode folder.
 
   SecureZeroMemory(state.typed_password, sizeof(state.typed_password));  // 14
+  key_cache.clear();  // the passwords of the last derivations go too
   free_message_table(message_table);
 
   if (state.script_length > 0) free(state.script_text);  // 15

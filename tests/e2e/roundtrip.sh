@@ -98,6 +98,39 @@ if [ "$wine" = 0 ]; then
   [ "$(find oddout -type f | wc -l)" = 5 ] || fail "odd names: $(find oddout -type f)"
 fi
 
+# --- packing: every method, solid archives ---------------------------------------------------
+# A few MB of text, program code, zeros and noise; small similar files for the solid stream.
+mkdir -p packtree/text packtree/bin packtree/small
+cat "$here"/../../src/*/*.cpp "$here"/../../src/*/*.h 2>/dev/null | head -c 600000 > packtree/text/sources.txt
+seq 1 120000 > packtree/text/numbers.txt
+head -c 700000 "$zub_binary" > packtree/bin/program.bin
+head -c 1000000 /dev/zero > packtree/bin/zeros.bin
+head -c 150000 /dev/urandom > packtree/bin/noise.bin
+for i in $(seq 1 30); do sed -n "$((i * 40)),$((i * 40 + 60))p" packtree/text/sources.txt > "packtree/small/part$i.txt"; done
+: > packtree/small/empty.txt
+zub a -q -m0 p0.zub packtree > p0.log 2>&1 || fail "zub a -m0 exit $? ($(cat p0.log))"
+stored_size=$(stat -c %s p0.zub)
+for m in 1 2 3 4 5 s1 s3 s5; do
+  case $m in s*) switches="-s -m${m#s}" ;; *) switches="-m$m" ;; esac
+  zub a -q $switches "p$m.zub" packtree > "p$m.log" 2>&1 || fail "zub a $switches exit $? ($(cat "p$m.log"))"
+  zub t "p$m.zub" > "pt$m.log" 2>&1 || fail "zub t of $switches exit $? ($(tail -3 "pt$m.log"))"
+  zub x -q -o "pout$m" "p$m.zub" > "px$m.log" 2>&1 || fail "zub x of $switches exit $? ($(tail -3 "px$m.log"))"
+  diff -r packtree "pout$m/packtree" > /dev/null 2>&1 || fail "$switches: the extracted tree differs"
+  size=$(stat -c %s "p$m.zub")
+  [ "$size" -lt $((stored_size * 6 / 10)) ] || fail "$switches: $size bytes, stored $stored_size"
+done
+zub a -q -m1 src1.zub packtree/text/sources.txt > /dev/null 2>&1
+zub a -q -m5 src5.zub packtree/text/sources.txt > /dev/null 2>&1
+[ "$(stat -c %s src5.zub)" -lt "$(stat -c %s src1.zub)" ] || fail "-m5 packs text no smaller than -m1"
+zub a -q -m3 small.zub packtree/small > /dev/null 2>&1
+zub a -q -s -m3 small_solid.zub packtree/small > /dev/null 2>&1
+[ "$(stat -c %s small_solid.zub)" -lt "$(stat -c %s small.zub)" ] || fail "solid packs similar files no smaller"
+zub l ps3.zub > pl.log 2>&1 || fail "zub l of a solid archive exit $?"
+# One file from the middle of a solid archive: everything before it is decoded, not written.
+zub x -q -o sel ps3.zub 'packtree\small\part17.txt' > sel.log 2>&1 || fail "zub x of one solid entry exit $?"
+cmp -s packtree/small/part17.txt sel/packtree/small/part17.txt || fail "the solid entry came out wrong"
+[ "$(find sel -type f | wc -l)" = 1 ] || fail "extracting one solid entry wrote $(find sel -type f | wc -l) files"
+
 # --- installers: the archive behind a module image is found and extracted -----------------
 head -c 448512 /dev/zero > module.bin
 zub sfx module.bin t.zub setup.exe > sfx.log 2>&1 || fail "zub sfx exit $? ($(cat sfx.log))"

@@ -771,7 +771,7 @@ TEST_F(ArchiveReaderEncrypted, WrongKeyOrNoDecryptorStopsWithTheArchiveName) {
     start_over();
     strcpy(options.password, "wrong");
     ArchiveReader reader(&options);
-    if (with_decryptor) reader.header_decryptor = &decryptor;
+    reader.header_decryptor = with_decryptor ? &decryptor : nullptr;
     // The look-ahead already meets the encrypted header.
     EXPECT_TRUE(open(reader, bytes));
     EXPECT_EQ(errors(), std::vector<std::string>{message(MSG_ENCRYPTED_CRC_FAILED, name("a.zub").c_str())});

@@ -19,6 +19,7 @@
 #include "fs/os.h"
 #include "fs/strings.h"
 #include "startup/install_state.h"
+#include "support/lz_stream_writer.h"
 #include "support/recording_ui.h"
 #include "support/scratch_folder.h"
 #include "support/test_archive.h"
@@ -198,8 +199,8 @@ TEST_F(ExtractExtractor, DataCrcFailureLeavesNoFile) {
   }
 }
 
-// Compressed data is not decoded yet: such entries are refused like an unknown method, and a
-// solid archive stops at them.
+// Versions other than 29 and 36 are refused unless stored; in a solid archive they pass through
+// the decoder without output and extraction goes on.
 TEST_F(ExtractExtractor, EntriesThatCannotBeDecoded) {
   struct Case {
     uint8_t unpack_version, method;
@@ -209,8 +210,7 @@ TEST_F(ExtractExtractor, EntriesThatCannotBeDecoded) {
   };
   const Case cases[] = {
       {20, 0x33, 0, EXIT_WARNING, {{"first.txt", "1"}, {"last.txt", "3"}}},
-      {29, 0x33, 0, EXIT_WARNING, {{"first.txt", "1"}, {"last.txt", "3"}}},
-      {29, 0x31, MAIN_SOLID, EXIT_WARNING, {{"first.txt", "1"}}},
+      {26, 0x31, MAIN_SOLID, EXIT_WARNING, {{"first.txt", "1"}, {"last.txt", "3"}}},
       {20, METHOD_STORE, 0, EXIT_SUCCESS_CODE, {{"first.txt", "1"}, {"odd.bin", "data"}, {"last.txt", "3"}}},
   };
   for (const Case& c : cases) {
@@ -232,6 +232,63 @@ TEST_F(ExtractExtractor, EntriesThatCannotBeDecoded) {
     std::vector<std::string> errors;
     if (c.method != METHOD_STORE) errors.push_back(message(MSG_UNKNOWN_METHOD, "odd.bin"));
     EXPECT_EQ(lines(true), errors);
+  }
+}
+
+// Method-29 entries of a solid archive: each continues the decoder's window, so an entry that is
+// not selected is still decoded (quietly), and one whose CRC fails leaves the next one intact.
+TEST_F(ExtractExtractor, CompressedEntriesOfASolidArchive) {
+  test_stream::StreamWriter writer;
+  writer.default_table_header();
+  writer.literals("alpha beta gamma");
+  writer.end_entry();
+  const std::string a = writer.expected, packed_a = writer.take_entry();
+  writer.match(10, 16);  // "alpha beta" from entry a
+  writer.literals(" delta");
+  writer.end_entry(true);
+  const std::string b = writer.expected.substr(a.size()), packed_b = writer.take_entry();
+  writer.default_table_header();
+  writer.recent_match(0, 16);  // both entries before, as one distance
+  writer.literals("!");
+  writer.end_entry();
+  const std::string c = writer.expected.substr(a.size() + b.size()), packed_c = writer.take_entry();
+
+  struct Case {
+    const char* mask;
+    uint32_t b_crc_xor;
+    int32_t exit_code;
+    Listing extracted;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"*", 0, EXIT_SUCCESS_CODE, {{"a.txt", a}, {"b.txt", b}, {"c.txt", c}}, {}},
+      {"c.txt", 0, EXIT_SUCCESS_CODE, {{"c.txt", c}}, {}},
+      {"*", 1, EXIT_CRC, {{"a.txt", a}, {"c.txt", c}}, {message(MSG_CRC_FAILED, "b.txt")}},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(testing::Message() << t.mask << " " << t.b_crc_xor);
+    std::filesystem::remove_all(native("dest"));
+    ui.lines.clear();
+    {
+      TestArchive zub(archive(), MAIN_SOLID);
+      auto add = [&](const char16_t* name, const std::string& packed, const std::string& data, uint16_t flags,
+                     uint32_t crc_xor) {
+        EntryInfo info = TestArchive::entry(name);
+        info.method = 0x33;
+        info.unpack_version = 29;
+        info.flags = flags;
+        // The header's CRC is that of the unpacked data.
+        zub.add_raw_entry(info, packed, data.size(),
+                          crc32_of(packed.data(), packed.size()) ^ crc32_of(data.data(), data.size()) ^ crc_xor);
+      };
+      add(u"a.txt", packed_a, a, 0, 0);
+      add(u"b.txt", packed_b, b, FILE_SOLID, t.b_crc_xor);
+      add(u"c.txt", packed_c, c, FILE_SOLID, 0);
+      zub.finish();
+    }
+    EXPECT_EQ(run(t.mask), t.exit_code);
+    EXPECT_EQ(listing(), t.extracted);
+    EXPECT_EQ(lines(true), t.errors);
   }
 }
 

@@ -16,9 +16,12 @@
 
 class TestArchive {
  public:
-  // name: the engine's form of the archive's path.
-  explicit TestArchive(const std::string& name, uint16_t main_flags = 0) : sink_(file_), writer_(sink_) {
+  // name: the engine's form of the archive's path. With a password, entries with
+  // FILE_ENCRYPTED are encrypted, and MAIN_ENCRYPTED_HEADERS encrypts the headers.
+  explicit TestArchive(const std::string& name, uint16_t main_flags = 0, const char* password = nullptr)
+      : sink_(file_), writer_(sink_) {
     EXPECT_TRUE(file_.create(name.c_str()));
+    EXPECT_TRUE(writer_.set_password(password));
     writer_.begin_archive(main_flags);
   }
 

@@ -1,0 +1,258 @@
+// The two match finders. In the tree, a node's "smaller" child holds positions whose strings sort
+// below its own and its "larger" child those above. A search descends from the root keeping the
+// lengths already known equal on either side (the string is at least that long a match for every
+// node further down that side), and rebuilds the path with the new position as the root, so the
+// tree of each hash stays ordered with the newest string on top.
+#include "pack/match_finder.h"
+
+#include <new>
+
+#include "extract/error_reporter.h"
+
+namespace {
+
+constexpr uint32_t WINDOW_MASK = LZ_WINDOW_SIZE - 1;
+constexpr int HASH3_BITS = 16;
+
+uint32_t* allocate_zeroed(size_t count) {
+  uint32_t* p = new (std::nothrow) uint32_t[count]();
+  if (p == nullptr) report_memory_error();
+  return p;
+}
+
+uint32_t read32(const uint8_t* p) {
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return v;
+}
+
+uint32_t hash2(const uint8_t* p) { return p[0] | (static_cast<uint32_t>(p[1]) << 8); }
+uint32_t hash3(const uint8_t* p) { return ((read32(p) & 0xFFFFFF) * 0x9E3779B1u) >> (32 - HASH3_BITS); }
+uint32_t hash4(const uint8_t* p, int bits) { return (read32(p) * 0x9E3779B1u) >> (32 - bits); }
+
+void rebase_table(uint32_t* table, size_t count, uint32_t delta) {
+  for (size_t i = 0; i < count; i++) table[i] = table[i] > delta ? table[i] - delta : 0;
+}
+
+// The matches of the latest earlier positions with the same 2 and 3 bytes: length 2 only within
+// the reach of the short-distance symbols, and the 3-byte one only as far as a new distance of
+// length 3 can be coded. Returns the longest length found (1 if none).
+uint32_t short_matches(const uint8_t* cur, uint32_t pos, uint32_t cand2, uint32_t cand3, uint32_t max_length,
+                       LzMatch* matches, int* count) {
+  uint32_t best = 1;
+  uint32_t d2 = pos - cand2;
+  if (d2 <= MAX_SHORT_DISTANCE && cur[-static_cast<int32_t>(d2)] == cur[0] &&
+      cur[1 - static_cast<int32_t>(d2)] == cur[1]) {
+    best = common_length(cur - d2, cur, 2, max_length);
+    matches[(*count)++] = LzMatch{best, d2};
+  }
+  uint32_t d3 = pos - cand3;
+  if (d3 != d2 && d3 < lz::LONG_DISTANCE_1) {
+    const uint8_t* m = cur - d3;
+    if (m[0] == cur[0] && m[1] == cur[1] && m[2] == cur[2]) {
+      uint32_t length = common_length(m, cur, 3, max_length);
+      if (length > best) {
+        best = length;
+        matches[(*count)++] = LzMatch{length, d3};
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+HashChainFinder::HashChainFinder(const InputWindow& window, const MatchFinderSettings& settings)
+    : window_(window), settings_(settings) {
+  head_ = allocate_zeroed(size_t{1} << settings.hash_bits);
+  chain_ = allocate_zeroed(LZ_WINDOW_SIZE);
+  head2_ = allocate_zeroed(65536);
+  head3_ = allocate_zeroed(size_t{1} << HASH3_BITS);
+}
+
+HashChainFinder::~HashChainFinder() {
+  delete[] head_;
+  delete[] chain_;
+  delete[] head2_;
+  delete[] head3_;
+}
+
+int HashChainFinder::find(uint32_t pos, uint32_t max_length, LzMatch* matches) {
+  if (max_length < 4) return 0;
+  const uint8_t* cur = window_.at(pos);
+  uint32_t h2 = hash2(cur), h3 = hash3(cur), h4 = hash4(cur, settings_.hash_bits);
+  uint32_t cand2 = head2_[h2], cand3 = head3_[h3], cand = head_[h4];
+  head2_[h2] = pos;
+  head3_[h3] = pos;
+  head_[h4] = pos;
+  chain_[pos & WINDOW_MASK] = cand;
+
+  int count = 0;
+  uint32_t best = short_matches(cur, pos, cand2, cand3, max_length, matches, &count);
+  if (best >= max_length) return count;
+  uint32_t nice = settings_.nice_length;
+  for (uint32_t depth = settings_.depth; depth > 0; depth--) {
+    uint32_t distance = pos - cand;
+    if (distance > MAX_DISTANCE) break;
+    const uint8_t* m = cur - distance;
+    if (m[best] == cur[best] && read32(m) == read32(cur)) {
+      uint32_t length = common_length(m, cur, 4, max_length);
+      if (length > best) {
+        best = length;
+        matches[count++] = LzMatch{length, distance};
+        if (length >= nice || length == max_length) break;
+      }
+    }
+    cand = chain_[cand & WINDOW_MASK];
+  }
+  return count;
+}
+
+void HashChainFinder::skip(uint32_t pos, uint32_t max_length) {
+  if (max_length < 4) return;
+  const uint8_t* cur = window_.at(pos);
+  uint32_t h4 = hash4(cur, settings_.hash_bits);
+  head2_[hash2(cur)] = pos;
+  head3_[hash3(cur)] = pos;
+  chain_[pos & WINDOW_MASK] = head_[h4];
+  head_[h4] = pos;
+}
+
+void HashChainFinder::rebase(uint32_t delta) {
+  rebase_table(head_, size_t{1} << settings_.hash_bits, delta);
+  rebase_table(chain_, LZ_WINDOW_SIZE, delta);
+  rebase_table(head2_, 65536, delta);
+  rebase_table(head3_, size_t{1} << HASH3_BITS, delta);
+}
+
+BinaryTreeFinder::BinaryTreeFinder(const InputWindow& window, const MatchFinderSettings& settings)
+    : window_(window), settings_(settings) {
+  head_ = allocate_zeroed(size_t{1} << settings.hash_bits);
+  tree_ = allocate_zeroed(size_t{2} * LZ_WINDOW_SIZE);
+  head2_ = allocate_zeroed(65536);
+  head3_ = allocate_zeroed(size_t{1} << HASH3_BITS);
+}
+
+BinaryTreeFinder::~BinaryTreeFinder() {
+  delete[] head_;
+  delete[] tree_;
+  delete[] head2_;
+  delete[] head3_;
+}
+
+int BinaryTreeFinder::find(uint32_t pos, uint32_t max_length, LzMatch* matches) {
+  if (max_length < 4) return 0;
+  const uint8_t* cur = window_.at(pos);
+  uint32_t h2 = hash2(cur), h3 = hash3(cur), h4 = hash4(cur, settings_.hash_bits);
+  uint32_t cand2 = head2_[h2], cand3 = head3_[h3], cand = head_[h4];
+  head2_[h2] = pos;
+  head3_[h3] = pos;
+  head_[h4] = pos;
+
+  // The tree compares up to the nice length; a match that reaches it is extended afterwards.
+  uint32_t limit = max_length < settings_.nice_length ? max_length : settings_.nice_length;
+  int count = 0;
+  uint32_t best = short_matches(cur, pos, cand2, cand3, limit, matches, &count);
+  if (best >= limit) {
+    insert_only(pos, cand, limit);
+  } else {
+    uint32_t* smaller = &tree_[2 * (pos & WINDOW_MASK)];
+    uint32_t* larger = smaller + 1;
+    uint32_t smaller_length = 0, larger_length = 0;
+    for (uint32_t depth = settings_.depth;; depth--) {
+      uint32_t distance = pos - cand;
+      if (distance > MAX_DISTANCE || depth == 0) {
+        *smaller = 0;
+        *larger = 0;
+        break;
+      }
+      uint32_t* pair = &tree_[2 * (cand & WINDOW_MASK)];
+      const uint8_t* m = cur - distance;
+      uint32_t length = smaller_length < larger_length ? smaller_length : larger_length;
+      if (m[length] == cur[length]) {
+        length = common_length(m, cur, length + 1, limit);
+        if (length > best) {
+          best = length;
+          matches[count++] = LzMatch{length, distance};
+        }
+        if (length == limit) {
+          // The same string as far as the tree looks: the new node takes over its children.
+          *smaller = pair[0];
+          *larger = pair[1];
+          break;
+        }
+      }
+      if (m[length] < cur[length]) {
+        *smaller = cand;
+        smaller = &pair[1];
+        cand = *smaller;
+        smaller_length = length;
+      } else {
+        *larger = cand;
+        larger = &pair[0];
+        cand = *larger;
+        larger_length = length;
+      }
+    }
+  }
+  if (count > 0 && best == limit && limit < max_length) {
+    LzMatch& last = matches[count - 1];
+    last.length = common_length(cur - last.distance, cur, limit, max_length);
+  }
+  return count;
+}
+
+void BinaryTreeFinder::insert_only(uint32_t pos, uint32_t cand, uint32_t limit) {
+  const uint8_t* cur = window_.at(pos);
+  uint32_t* smaller = &tree_[2 * (pos & WINDOW_MASK)];
+  uint32_t* larger = smaller + 1;
+  uint32_t smaller_length = 0, larger_length = 0;
+  for (uint32_t depth = settings_.depth;; depth--) {
+    uint32_t distance = pos - cand;
+    if (distance > MAX_DISTANCE || depth == 0) {
+      *smaller = 0;
+      *larger = 0;
+      return;
+    }
+    uint32_t* pair = &tree_[2 * (cand & WINDOW_MASK)];
+    const uint8_t* m = cur - distance;
+    uint32_t length = smaller_length < larger_length ? smaller_length : larger_length;
+    if (m[length] == cur[length]) {
+      length = common_length(m, cur, length + 1, limit);
+      if (length == limit) {
+        *smaller = pair[0];
+        *larger = pair[1];
+        return;
+      }
+    }
+    if (m[length] < cur[length]) {
+      *smaller = cand;
+      smaller = &pair[1];
+      cand = *smaller;
+      smaller_length = length;
+    } else {
+      *larger = cand;
+      larger = &pair[0];
+      cand = *larger;
+      larger_length = length;
+    }
+  }
+}
+
+void BinaryTreeFinder::skip(uint32_t pos, uint32_t max_length) {
+  if (max_length < 4) return;
+  const uint8_t* cur = window_.at(pos);
+  uint32_t h4 = hash4(cur, settings_.hash_bits);
+  head2_[hash2(cur)] = pos;
+  head3_[hash3(cur)] = pos;
+  uint32_t cand = head_[h4];
+  head_[h4] = pos;
+  insert_only(pos, cand, max_length < settings_.nice_length ? max_length : settings_.nice_length);
+}
+
+void BinaryTreeFinder::rebase(uint32_t delta) {
+  rebase_table(head_, size_t{1} << settings_.hash_bits, delta);
+  rebase_table(tree_, size_t{2} * LZ_WINDOW_SIZE, delta);
+  rebase_table(head2_, 65536, delta);
+  rebase_table(head3_, size_t{1} << HASH3_BITS, delta);
+}

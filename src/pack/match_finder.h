@@ -1,0 +1,92 @@
+// Match finders over an InputWindow. Both kinds report, for one position, the matches that beat
+// every nearer one: lengths strictly increasing, distances increasing, so the last one is the
+// longest. Each search also records the position for later searches; skip records without
+// searching. Positions come in increasing order. Table entries are absolute positions; 0 (and
+// anything more than MAX_DISTANCE back) means none, which the encoder guarantees by starting
+// positions above the window size and moving them up a window at every non-solid entry.
+//
+// HashChainFinder: for the fast levels; one chain of earlier positions per 4-byte hash, walked
+// nearest first up to a depth. BinaryTreeFinder: for the strong levels; a binary search tree of
+// earlier positions per 4-byte hash, ordered by the strings that start there, which finds the
+// longest matches with far fewer comparisons on long searches. Both first look at the latest
+// position of the same 2 bytes (length-2 matches up to distance 256) and of the same 3 bytes.
+#pragma once
+
+#include <stdint.h>
+#include <string.h>
+
+#include "pack/input_window.h"
+#include "pack/lz_alphabet.h"
+
+struct LzMatch {
+  uint32_t length;
+  uint32_t distance;
+};
+
+// Room a caller gives find: one match per possible length is the most there can be.
+constexpr int MAX_MATCHES = static_cast<int>(MAX_MATCH_LENGTH) + 1;
+
+// Number of equal bytes of a and b from start on, at most limit.
+inline uint32_t common_length(const uint8_t* a, const uint8_t* b, uint32_t start, uint32_t limit) {
+  uint32_t length = start;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  while (length + 8 <= limit) {
+    uint64_t x, y;
+    memcpy(&x, a + length, 8);
+    memcpy(&y, b + length, 8);
+    if (x != y) return length + static_cast<uint32_t>(__builtin_ctzll(x ^ y) >> 3);
+    length += 8;
+  }
+#endif
+  while (length < limit && a[length] == b[length]) length++;
+  return length;
+}
+
+struct MatchFinderSettings {
+  int hash_bits = 16;
+  uint32_t depth = 16;         // candidates looked at per search
+  uint32_t nice_length = 64;   // a match this long ends the search
+};
+
+class HashChainFinder {
+ public:
+  HashChainFinder(const InputWindow& window, const MatchFinderSettings& settings);
+  ~HashChainFinder();
+  HashChainFinder(const HashChainFinder&) = delete;
+  HashChainFinder& operator=(const HashChainFinder&) = delete;
+
+  // Matches at pos no longer than max_length (the bytes available); returns their count.
+  int find(uint32_t pos, uint32_t max_length, LzMatch* matches);
+  void skip(uint32_t pos, uint32_t max_length);
+  void rebase(uint32_t delta);
+
+ private:
+  const InputWindow& window_;
+  MatchFinderSettings settings_;
+  uint32_t* head_;   // 1 << hash_bits
+  uint32_t* chain_;  // LZ_WINDOW_SIZE, by position modulo the window
+  uint32_t* head2_;  // 65536
+  uint32_t* head3_;  // 65536
+};
+
+class BinaryTreeFinder {
+ public:
+  BinaryTreeFinder(const InputWindow& window, const MatchFinderSettings& settings);
+  ~BinaryTreeFinder();
+  BinaryTreeFinder(const BinaryTreeFinder&) = delete;
+  BinaryTreeFinder& operator=(const BinaryTreeFinder&) = delete;
+
+  int find(uint32_t pos, uint32_t max_length, LzMatch* matches);
+  void skip(uint32_t pos, uint32_t max_length);
+  void rebase(uint32_t delta);
+
+ private:
+  void insert_only(uint32_t pos, uint32_t candidate, uint32_t limit);
+
+  const InputWindow& window_;
+  MatchFinderSettings settings_;
+  uint32_t* head_;  // 1 << hash_bits: root of each tree
+  uint32_t* tree_;  // 2 * LZ_WINDOW_SIZE: the smaller and the larger child of each position
+  uint32_t* head2_;
+  uint32_t* head3_;
+};

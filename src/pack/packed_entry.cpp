@@ -1,0 +1,83 @@
+// Packed entries. The size limit is the archive writer's: without the 64-bit size fields in the
+// header an entry holds at most 0xFFFFFFFE bytes.
+#include "pack/packed_entry.h"
+
+#include "fs/buffer.h"
+#include "fs/crc32.h"
+#include "ui/user_interface.h"
+
+namespace {
+
+constexpr uint32_t READ_CHUNK = 1u << 18;
+constexpr uint64_t LARGEST_SMALL_SIZE = 0xFFFFFFFEu;
+constexpr uint64_t RESERVE_LARGE_ABOVE = 0x7FFFFFFFu;
+// Data that has not shrunk at all by then is given up on and stored.
+constexpr uint64_t GIVE_UP_AFTER = 16u << 20;
+
+void drain(ArchiveWriter& writer, LzEncoder& encoder) {
+  size_t size = encoder.output_size();
+  const uint8_t* data = encoder.output_data();
+  while (size > 0) {
+    uint32_t piece = size > (1u << 30) ? (1u << 30) : static_cast<uint32_t>(size);
+    writer.write_packed(data, piece);
+    data += piece;
+    size -= piece;
+  }
+  encoder.take_output();
+}
+
+}  // namespace
+
+PackResult add_packed_file(ArchiveWriter& writer, LzEncoder& encoder, const EntryInfo& info, DataSource& source,
+                           const PackOptions& options) {
+  EntryInfo packed = info;
+  packed.method = static_cast<uint8_t>(METHOD_STORE + options.level);
+  packed.unpack_version = UNPACK_VERSION_DEFAULT;
+  packed.flags = static_cast<uint16_t>(options.continue_solid ? packed.flags | FILE_SOLID : packed.flags & ~FILE_SOLID);
+  if (!writer.begin_entry(packed)) return PACK_BAD_HEADER;
+  encoder.begin_entry(options.continue_solid);
+
+  const uint64_t limit = info.expected_size > RESERVE_LARGE_ABOVE ? ~uint64_t{0} : LARGEST_SMALL_SIZE;
+  ByteBuffer buffer;
+  buffer.resize(READ_CHUNK);
+  uint32_t crc = 0xFFFFFFFFu;
+  uint64_t done = 0;
+  PackResult result = PACK_OK;
+  for (;;) {
+    keep_ui_alive();
+    uint64_t room = limit - done;
+    if (room == 0) {
+      uint8_t probe;
+      int n = source.read(&probe, 1);
+      if (n < 0) {
+        writer.discard_entry();
+        return PACK_READ_ERROR;
+      }
+      if (n > 0) result = PACK_TRUNCATED;
+      break;
+    }
+    uint32_t want = room < READ_CHUNK ? static_cast<uint32_t>(room) : READ_CHUNK;
+    int n = source.read(buffer.data(), want);
+    if (n < 0) {
+      writer.discard_entry();
+      return PACK_READ_ERROR;
+    }
+    if (n == 0) break;
+    crc = crc32_update(crc, buffer.data(), static_cast<size_t>(n));
+    encoder.write(buffer.data(), static_cast<size_t>(n));
+    drain(writer, encoder);
+    done += static_cast<uint64_t>(n);
+    if (!options.keep_larger && done >= GIVE_UP_AFTER && writer.packed_so_far() >= done) {
+      writer.discard_entry();
+      return PACK_NOT_SMALLER;
+    }
+  }
+  encoder.end_entry(options.next_continues);
+  drain(writer, encoder);
+  if (!options.keep_larger && writer.packed_so_far() >= done) {
+    writer.discard_entry();
+    return PACK_NOT_SMALLER;
+  }
+  if (!writer.end_entry(done, ~crc)) return PACK_BAD_HEADER;
+  return result;
+}

@@ -1,0 +1,35 @@
+// Entries whose data goes through the LZ encoder on its way into the archive: the source is read
+// in pieces, each piece is packed and the packed bytes are written as they come, so no entry is
+// ever held whole in memory.
+#pragma once
+
+#include <stdint.h>
+
+#include "pack/archive_writer.h"
+#include "pack/byte_streams.h"
+#include "pack/lz_encoder.h"
+
+enum PackResult {
+  PACK_OK,
+  PACK_NOT_SMALLER,  // packed no smaller than the data: the entry was dropped, store it instead
+  PACK_BAD_HEADER,   // the header cannot be written; nothing was
+  PACK_READ_ERROR,   // the source failed; the entry was dropped
+  PACK_TRUNCATED,    // the source outgrew what its header can say; packed up to that size
+};
+
+struct PackOptions {
+  int level = 3;  // 1..5: method 0x31..0x35
+  // The entry continues the solid stream of the entry packed before it (FILE_SOLID).
+  bool continue_solid = false;
+  // The entry after this one will continue the stream.
+  bool next_continues = false;
+  // Keep the packed form even when it is not smaller (in a solid stream, where the decoder
+  // needs every entry to keep its window in step).
+  bool keep_larger = false;
+};
+
+// One file entry. info gives name, attributes, times and expected size; method, version and
+// FILE_SOLID are set here. After PACK_READ_ERROR, and after any result in a solid stream that is
+// not PACK_OK or PACK_TRUNCATED, the encoder's stream is broken: the next entry must not continue it.
+PackResult add_packed_file(ArchiveWriter& writer, LzEncoder& encoder, const EntryInfo& info, DataSource& source,
+                           const PackOptions& options);

@@ -1,0 +1,51 @@
+// BitReader: allocation, refill from the data channel and the byte fetch of the range decoder.
+#include "unpack/bit_reader.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "extract/data_channel.h"
+#include "extract/error_reporter.h"
+
+BitReader::BitReader(DataChannel* source) : channel(source) {
+  buffer = static_cast<uint8_t*>(calloc(INPUT_BUFFER_SIZE + BUFFER_SLACK, 1));
+  if (buffer == nullptr) report_memory_error();
+}
+
+BitReader::~BitReader() { free(buffer); }
+
+uint8_t BitReader::fetch_byte() {
+  if (byte_pos > INPUT_BUFFER_SIZE - REFILL_MARGIN) refill_input();
+  if (byte_pos >= INPUT_BUFFER_SIZE) {
+    // Only a failed refill leaves byte_pos here: the input is exhausted. Staying past data_end
+    // makes the decoder's next refill end the data.
+    byte_pos = INPUT_BUFFER_SIZE + 1;
+    return 0;
+  }
+  return buffer[byte_pos++];
+}
+
+bool BitReader::refill_input() {
+  const int32_t remaining = data_end - byte_pos;
+  if (remaining < 0) return false;
+  if (byte_pos > INPUT_BUFFER_SIZE / 2) {
+    if (remaining > 0) memmove(buffer, buffer + byte_pos, static_cast<size_t>(remaining));
+    byte_pos = 0;
+    data_end = remaining;
+  }
+  // Whole multiples of 16, so that decrypted data arrives in whole cipher blocks.
+  const uint32_t request = static_cast<uint32_t>(INPUT_BUFFER_SIZE - data_end) & ~uint32_t{15};
+  const int n = channel != nullptr ? channel->read_packed(buffer + data_end, request) : 0;
+  if (n > 0) data_end += n;
+  refill_mark = data_end - REFILL_MARGIN;
+  return n != -1;
+}
+
+void BitReader::load(const uint8_t* data, uint32_t size) {
+  if (size > static_cast<uint32_t>(INPUT_BUFFER_SIZE)) size = INPUT_BUFFER_SIZE;
+  memcpy(buffer, data, size);
+  byte_pos = 0;
+  bit_pos = 0;
+  data_end = static_cast<int32_t>(size);
+  refill_mark = data_end - REFILL_MARGIN;
+}

@@ -1,0 +1,74 @@
+// LzDecoder: method-29 decoding of one entry's packed data into its unpacked bytes, through a
+// 4 MB sliding window filled by literals and matches coded with Huffman tables. Packed bytes come
+// from the DataChannel's read_packed, unpacked bytes go to its write_unpacked.
+//
+// Call sequence: construct once per extraction run (or per packed comment); for every entry set
+// expected_size, then unpack(unpack_version, solid). The outcome is judged by the caller from the
+// channel's CRC; unpack reports nothing. A solid entry continues the window and the tables of
+// the entry before it.
+//
+// PPM blocks and filter records are not decoded yet: an entry that uses them ends at that point
+// (and fails its CRC check). See read_ppm_header and read_filter_code.
+#pragma once
+
+#include <stdint.h>
+
+#include "unpack/bit_reader.h"
+#include "unpack/huffman_table.h"
+#include "unpack/lz_tables.h"
+
+class DataChannel;
+
+enum BlockKind : uint8_t { LZ_BLOCK = 0, PPM_BLOCK = 1 };
+
+class LzDecoder {
+ public:
+  static constexpr uint32_t WINDOW_SIZE = 4194304;
+  static constexpr uint32_t WINDOW_MASK = WINDOW_SIZE - 1;
+
+  // Allocates the input buffer and the window, zeroed; exhausted memory is fatal.
+  explicit LzDecoder(DataChannel& channel);
+  ~LzDecoder();
+  LzDecoder(const LzDecoder&) = delete;
+  LzDecoder& operator=(const LzDecoder&) = delete;
+
+  // Versions 29 and 36 decode; any other returns at once and produces nothing.
+  void unpack(uint32_t version, bool solid);
+
+  BitReader input;
+  DataChannel& channel;
+  bool have_tables = false;  // the next solid entry may go on with the current tables
+  HuffmanTable main_table;
+  HuffmanTable dist_table;
+  HuffmanTable low_dist_table;
+  HuffmanTable rep_length_table;
+  HuffmanTable code_length_table;
+  uint32_t recent_dists[4] = {};
+  uint32_t repeat_dist = 0;
+  uint32_t repeat_length = 0;
+  uint32_t window_pos = 0;
+  uint32_t flushed_pos = 0;
+  uint8_t prev_lengths[lz::TABLE_LENGTHS] = {};
+  BlockKind block_kind = LZ_BLOCK;
+  uint8_t* window;  // WINDOW_SIZE bytes, owned
+  int64_t expected_size = 0;
+  int64_t produced_size = 0;
+  uint32_t last_low_bits = 0;
+  uint32_t low_bits_repeat = 0;
+  uint32_t ppm_escape = 2;
+
+ private:
+  void reset_state(bool solid);
+  void decode_blocks();
+  uint32_t read_distance();
+  void copy_match(uint32_t length, uint32_t distance);
+  // Symbol 256: false ends this entry's data.
+  bool finish_block();
+  bool read_block_header();
+  bool read_ppm_header();
+  bool read_filter_code();
+  void clear_filters();
+  void flush_window();
+  void write_window_range(uint32_t start, uint32_t end);
+  void emit_bytes(const uint8_t* data, uint32_t size);
+};
