@@ -4,6 +4,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "crypt/key_derivation.h"
 #include "fs/strings.h"
 
 namespace {
@@ -51,6 +52,13 @@ void print_error_name(const char* text, const char16_t* name) {
   fputc('\n', stderr);
 }
 
+namespace {
+
+int run_command(const WideArguments& args);
+
+}  // namespace
+
+// Derived keys stay in the cache while a command runs; none outlives the process's work.
 int main(int argc, char** argv) {
   build_lead_byte_table(ansi_lead_bytes);
   WideArguments args;
@@ -58,6 +66,14 @@ int main(int argc, char** argv) {
     fputs(usage_text, stdout);
     return EXIT_USAGE;
   }
+  int code = run_command(args);
+  key_cache.clear();
+  return code;
+}
+
+namespace {
+
+int run_command(const WideArguments& args) {
   const char16_t* command = args[1];
   if (is_switch(command, "--help") || is_switch(command, "-h")) {
     fputs(usage_text, stdout);
@@ -75,3 +91,5 @@ int main(int argc, char** argv) {
   print_error_name("unknown command (try zub --help): ", command);
   return EXIT_USAGE;
 }
+
+}  // namespace
