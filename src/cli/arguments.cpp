@@ -2,8 +2,24 @@
 
 #include <stdio.h>
 
+#include "crypt/secret_buffers.h"
+#include "crypt/secure_wipe.h"
 #include "fs/strings.h"
 #include "pack/name_field.h"
+
+WideArguments::~WideArguments() {
+  secure_wipe(texts_.data(), texts_.length() * sizeof(char16_t));
+  forget_secret(texts_.data());
+}
+
+void WideArguments::list_as_secret() { register_secret(texts_.data(), texts_.length() * sizeof(char16_t)); }
+
+void WideArguments::wipe(int index, int keep) {
+  char16_t* text = texts_.data() + offsets_.data()[index];
+  size_t units = wide_length(text);
+  if (static_cast<size_t>(keep) < units) secure_wipe(text + keep, (units - keep) * sizeof(char16_t));
+  wipe_original(index, keep);
+}
 
 void WideArguments::add(const char16_t* text, size_t units) {
   offsets_.push_back(static_cast<uint32_t>(texts_.length()));

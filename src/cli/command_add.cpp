@@ -4,7 +4,11 @@
 
 #include <new>
 
+#include "cli/comment_file.h"
 #include "cli/commands.h"
+#include "cli/password_switch.h"
+#include "crypt/secret_buffers.h"
+#include "crypt/secure_wipe.h"
 #include "extract/error_reporter.h"
 #include "fs/directories.h"
 #include "fs/disk_file.h"
@@ -27,41 +31,16 @@ struct AddOptions {
   bool quiet = false;
   int level = 3;  // -m0 stores, -m1..-m5 pack faster to smaller
   bool solid = false;
-};
+  bool encrypt = false;          // -p: entry data encrypted
+  bool encrypt_headers = false;  // -hp: the headers too
+  char password[PASSWORD_SIZE] = {};
 
-// Reads a whole file of at most limit bytes; false when it cannot be read or is larger.
-bool read_small_file(const char16_t* name, ByteBuffer& out, size_t limit) {
-  char narrow[NAME_SIZE];
-  narrow_name(name, narrow, sizeof(narrow));
-  DiskFile file;
-  if (!file.open(name, narrow)) return false;
-  int64_t size = file.size();
-  if (size < 0 || static_cast<uint64_t>(size) > limit) return false;
-  out.resize(static_cast<size_t>(size));
-  return size == 0 || file.read(out.data(), static_cast<uint32_t>(size)) == size;
-}
-
-// A comment file in UTF-16 (with its byte-order mark) is stored as it is; any other is read
-// as UTF-8 and stored narrow when it is plain ASCII, else as UTF-16.
-bool add_comment(ArchiveWriter& writer, const char16_t* file_name) {
-  ByteBuffer text;
-  if (!read_small_file(file_name, text, 1 << 20)) return false;
-  const uint8_t* data = text.data();
-  size_t size = text.length();
-  if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE)
-    return writer.add_comment(data + 2, static_cast<uint32_t>(size - 2) & ~1u, true);
-  if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
-    data += 3;
-    size -= 3;
+  AddOptions() { register_secret(password, sizeof password); }
+  ~AddOptions() {
+    secure_wipe(password, sizeof password);
+    forget_secret(password);
   }
-  ByteBuffer terminated;
-  terminated.append(data, size);
-  terminated.push_back(0);
-  WideBuffer wide;
-  wide.resize(size + 1);
-  decode_utf8(reinterpret_cast<const char*>(terminated.data()), wide.data(), size + 1);
-  return writer.add_comment_text(wide.data(), wide_length(wide.data()));
-}
+};
 
 // Whether path names the archive being written (by full path; names the ANSI code page cannot
 // hold are never the archive's, which zub creates under its narrow name when it has one).
@@ -73,7 +52,7 @@ bool is_same_file(const char16_t* path, const char* archive_full) {
   return compare_nocase(full, archive_full) == 0;
 }
 
-int parse(const WideArguments& args, int first, AddOptions& options, int* files_start) {
+int parse(WideArguments& args, int first, AddOptions& options, int* files_start) {
   int i = first;
   for (; i < args.count(); i++) {
     const char16_t* arg = args[i];
@@ -92,7 +71,13 @@ int parse(const WideArguments& args, int first, AddOptions& options, int* files_
       options.level = arg[2] - '0';
     else if (is_switch(arg, "-s")) options.solid = true;
     else if (is_switch(arg, "-q")) options.quiet = true;
-    else {
+    else if ((arg[0] == '-' && arg[1] == 'p') || (arg[0] == '-' && arg[1] == 'h' && arg[2] == 'p')) {
+      const int prefix = arg[1] == 'h' ? 3 : 2;
+      if (!take_password_switch(args, i, prefix, true, options.password, sizeof options.password))
+        return EXIT_USAGE;
+      options.encrypt = true;
+      options.encrypt_headers = options.encrypt_headers || prefix == 3;
+    } else {
       print_error_name("unknown switch ", arg);
       return EXIT_USAGE;
     }
@@ -140,7 +125,7 @@ AddResult add_packed(ArchiveWriter& writer, LzEncoder& encoder, const EntryInfo&
 
 }  // namespace
 
-int command_add(const WideArguments& args, int first) {
+int command_add(WideArguments& args, int first) {
   AddOptions options;
   int files_start = 0;
   if (int usage = parse(args, first, options, &files_start)) return usage;
@@ -183,8 +168,21 @@ int command_add(const WideArguments& args, int first) {
   FileSink sink(output);
   ArchiveWriter writer(sink);
   const bool solid = options.solid && options.level > 0;
-  writer.begin_archive(solid ? MAIN_SOLID : 0);
-  if (options.comment_file != nullptr && !add_comment(writer, options.comment_file)) {
+  if (options.encrypt && !writer.set_password(options.password)) {
+    print_error("the system gives no random numbers for the salt");
+    return EXIT_FATAL;
+  }
+  secure_wipe(options.password, sizeof options.password);  // the writer has its own copy now
+  uint16_t main_flags = solid ? MAIN_SOLID : 0;
+  if (options.encrypt_headers) main_flags |= MAIN_ENCRYPTED_HEADERS;
+  writer.begin_archive(main_flags);
+  // The comment is packed like the files; it is encrypted only with the headers, as a reader
+  // must have the password before it can read those and then has it for the comment too (an
+  // installer reads its script before it asks for anything).
+  CommentCoding comment_coding;
+  comment_coding.level = options.level;
+  comment_coding.encrypt = options.encrypt_headers;
+  if (options.comment_file != nullptr && !add_comment_file(writer, options.comment_file, comment_coding)) {
     print_error_name("cannot read the comment file ", options.comment_file);
     return EXIT_OPEN;
   }
@@ -211,6 +209,7 @@ int command_add(const WideArguments& args, int first) {
     info.ctime = item.ctime;
     info.atime = item.atime;
     info.expected_size = item.size;
+    if (options.encrypt && !item.is_dir) info.flags = FILE_ENCRYPTED;
     if (!options.quiet) {
       fputs("Adding ", stdout);
       print_wide(stdout, item.name);

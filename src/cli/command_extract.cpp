@@ -4,6 +4,7 @@
 
 #include "archive/archive_reader.h"
 #include "cli/commands.h"
+#include "cli/password_switch.h"
 #include "cli/console_ui.h"
 #include "extract/error_reporter.h"
 #include "extract/extraction_options.h"
@@ -26,15 +27,9 @@ bool set_destination(ExtractionOptions& options, const char16_t* folder) {
   return true;
 }
 
-// The password for encrypted entries and headers, in the ANSI code page like a typed one.
-void set_password(ExtractionOptions& options, const char16_t* password) {
-  if (!wide_to_ansi(password, options.password, sizeof(options.password))) options.password[0] = 0;
-  options.password[sizeof(options.password) - 1] = 0;
-}
-
 }  // namespace
 
-int command_extract(const WideArguments& args, int first, bool test_only) {
+int command_extract(WideArguments& args, int first, bool test_only) {
   ExtractionOptions options;
   copy_cut(options.command, test_only ? "T" : "X", sizeof(options.command));
   options.process_security = true;
@@ -53,7 +48,9 @@ int command_extract(const WideArguments& args, int first, bool test_only) {
     if (is_switch(arg, "-o") && i + 1 < args.count() && !test_only) destination = args[++i];
     else if (is_switch(arg, "-y")) ui.replace_policy = REPLACE_ALL;
     else if (is_switch(arg, "-n")) ui.replace_policy = REPLACE_NONE;
-    else if (arg[0] == '-' && arg[1] == 'p' && arg[2] != 0) set_password(options, arg + 2);
+    else if (arg[0] == '-' && arg[1] == 'p') {
+      if (!take_password_switch(args, i, 2, false, options.password, sizeof options.password)) return EXIT_USAGE;
+    }
     else if (is_switch(arg, "-q")) ui.quiet = true;
     else if (is_switch(arg, "-v")) ui.quiet = false;
     else {
@@ -89,7 +86,7 @@ int command_extract(const WideArguments& args, int first, bool test_only) {
   reset_errors();
   {
     // The extractor passes over a file that is no archive in silence; say why nothing happens.
-    ArchiveReader probe;
+    ArchiveReader probe(&options);  // a password it asks for is kept for the run
     if (!probe.open_archive(archive, args[archive_index])) {
       set_user_interface(nullptr);
       return error_reporter.exit_code != 0 ? error_reporter.exit_code : EXIT_OPEN;

@@ -3,6 +3,11 @@
 
 #include "archive/archive_reader.h"
 #include "cli/commands.h"
+#include "cli/console_ui.h"
+#include "cli/password_switch.h"
+#include "extract/extraction_options.h"
+#include "startup/install_state.h"
+#include "ui/user_interface.h"
 #include "extract/error_reporter.h"
 #include "fs/strings.h"
 
@@ -31,18 +36,35 @@ void print_attributes(const ArchiveReader& reader) {
   fputs(text, stdout);
 }
 
+int list_archive(const char16_t* name, ExtractionOptions& options);
+
 }  // namespace
 
-int command_list(const WideArguments& args, int first) {
+int command_list(WideArguments& args, int first) {
+  ExtractionOptions options;
+  for (; first < args.count() && args[first][0] == '-' && args[first][1] == 'p'; first++) {
+    if (!take_password_switch(args, first, 2, false, options.password, sizeof options.password)) return EXIT_USAGE;
+  }
   if (first >= args.count()) {
     print_error("no archive name given");
     return EXIT_USAGE;
   }
+  ConsoleUi ui;  // asks for the password of encrypted headers
+  set_user_interface(&ui);
+  install_state.run_state = RUN_ACTIVE;
   reset_errors();
+  const int code = list_archive(args[first], options);
+  set_user_interface(nullptr);
+  return code;
+}
+
+namespace {
+
+int list_archive(const char16_t* name, ExtractionOptions& options) {
   char narrow[NAME_SIZE];
-  narrow_name(args[first], narrow, sizeof(narrow));
-  ArchiveReader reader;
-  if (!reader.open_archive(narrow, args[first])) return error_reporter.exit_code != 0 ? error_reporter.exit_code : EXIT_OPEN;
+  narrow_name(name, narrow, sizeof(narrow));
+  ArchiveReader reader(&options);
+  if (!reader.open_archive(narrow, name)) return error_reporter.exit_code != 0 ? error_reporter.exit_code : EXIT_OPEN;
 
   printf("Archive%s%s\n", reader.is_solid ? " (solid)" : "", reader.has_comment ? " with comment" : "");
   printf("Attr         Size       Packed  Modified          Name\n");
@@ -70,3 +92,5 @@ int command_list(const WideArguments& args, int first) {
          static_cast<unsigned long long>(total_packed), files, files == 1 ? "" : "s");
   return error_reporter.exit_code;
 }
+
+}  // namespace

@@ -7,10 +7,11 @@
 
 constexpr int EXIT_USAGE = 7;
 
-int command_add(const WideArguments& args, int first);
-int command_sfx(const WideArguments& args, int first);
-int command_list(const WideArguments& args, int first);
-int command_extract(const WideArguments& args, int first, bool test_only);
+int command_add(WideArguments& args, int first);
+int command_sfx(WideArguments& args, int first);
+int command_list(WideArguments& args, int first);
+int command_comment(WideArguments& args, int first);
+int command_extract(WideArguments& args, int first, bool test_only);
 
 // Prints "zub: " and the message to standard error.
 void print_error(const char* format, ...);

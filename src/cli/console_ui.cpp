@@ -12,6 +12,9 @@
 #endif
 
 #include "cli/arguments.h"
+#include "cli/terminal_password.h"
+#include "fs/buffer.h"
+#include "pack/name_field.h"
 #include "fs/strings.h"
 #include "fs/times.h"
 
@@ -71,10 +74,21 @@ bool ConsoleUi::ask_retry(const char* text, const char* caption) {
   return read_answer(answer, sizeof(answer)) && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
+// Asked on the terminal itself, without echo, even when standard input is redirected; with no
+// terminal the answer is no password.
 bool ConsoleUi::ask_password(int kind, const char* name, char* out, int size) {
-  // Passwords on the terminal arrive with encryption; until then there is nothing to ask.
   out[0] = 0;
-  return false;
+  clear_progress();
+  char16_t wide[NAME_SIZE];
+  if (!ansi_to_wide(name, wide, NAME_SIZE)) wide[0] = 0;
+  ByteBuffer prompt;
+  const char* lead = kind == PASSWORD_FOR_HEADERS ? "Password for the archive " : "Password for ";
+  prompt.append(reinterpret_cast<const uint8_t*>(lead), strlen(lead));
+  append_utf8(wide, wide_length(wide), prompt);
+  prompt.append(reinterpret_cast<const uint8_t*>(": "), 3);  // with the terminating zero
+  TerminalPasswordResult result = read_terminal_password(reinterpret_cast<const char*>(prompt.data()), out, size);
+  if (result == PASSWORD_NOT_ANSI) fputs("zub: the password has characters the ANSI code page cannot hold\n", stderr);
+  return result == PASSWORD_READ && out[0] != 0;
 }
 
 int ConsoleUi::ask_next_volume(char* path) {

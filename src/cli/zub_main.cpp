@@ -4,7 +4,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "crypt/key_derivation.h"
+#include "crypt/secret_buffers.h"
 #include "fs/strings.h"
 
 namespace {
@@ -14,20 +14,26 @@ const char usage_text[] =
     "\n"
     "Usage:\n"
     "  zub a [switches] ARCHIVE FILES...   add files and folders to a new archive\n"
-    "      -z FILE          archive comment (the installation script) from FILE\n"
+    "      -z FILE          archive comment (the installation script) from FILE, UTF-8 or\n"
+    "                       UTF-16 with BOM; packed like the files, encrypted with -hp\n"
     "      --sfx MODULE     make an installer: MODULE, then the archive\n"
     "      --table FILE     with --sfx: a translation table between module and archive\n"
     "      -ep / -ep1       store names without folders / relative to each argument's parent\n"
     "      -m0..-m5         store / pack from fastest to smallest (default -m3)\n"
     "      -s               solid: all files in one stream, packed together\n"
+    "      -p[PASSWORD]     encrypt the files' data (no value: asked on the terminal)\n"
+    "      -hp[PASSWORD]    encrypt the data and the headers (names, sizes, comment)\n"
     "      -q               quiet\n"
-    "  zub sfx [--table FILE] MODULE ARCHIVE OUTPUT   make an installer of an archive\n"
-    "  zub l ARCHIVE                        list the entries\n"
+    "  zub sfx [--table FILE] [--script FILE] [-mN] MODULE ARCHIVE OUTPUT\n"
+    "                                       make an installer of an archive (--script: with\n"
+    "                                       FILE as its installation script, packed at -mN)\n"
+    "  zub l [-pPASSWORD] ARCHIVE           list the entries\n"
+    "  zub c [-pPASSWORD] ARCHIVE           print the comment (an installer's script)\n"
     "  zub t ARCHIVE [MASKS...]             test: decode every entry and check its CRC\n"
     "  zub x [switches] ARCHIVE [MASKS...]  extract with folders\n"
     "      -o DIR           into DIR (created when missing) instead of the current folder\n"
     "      -y / -n          replace / keep existing files without asking\n"
-    "      -pPASSWORD       password for encrypted entries\n"
+    "      -p[PASSWORD]     password for encrypted entries (no value: asked now)\n"
     "      -q               quiet\n"
     "  zub --version | --help\n"
     "\n"
@@ -54,7 +60,7 @@ void print_error_name(const char* text, const char16_t* name) {
 
 namespace {
 
-int run_command(const WideArguments& args);
+int run_command(WideArguments& args);
 
 }  // namespace
 
@@ -67,13 +73,13 @@ int main(int argc, char** argv) {
     return EXIT_USAGE;
   }
   int code = run_command(args);
-  key_cache.clear();
+  wipe_secrets();
   return code;
 }
 
 namespace {
 
-int run_command(const WideArguments& args) {
+int run_command(WideArguments& args) {
   const char16_t* command = args[1];
   if (is_switch(command, "--help") || is_switch(command, "-h")) {
     fputs(usage_text, stdout);
@@ -86,6 +92,7 @@ int run_command(const WideArguments& args) {
   if (is_switch(command, "a")) return command_add(args, 2);
   if (is_switch(command, "sfx")) return command_sfx(args, 2);
   if (is_switch(command, "l")) return command_list(args, 2);
+  if (is_switch(command, "c")) return command_comment(args, 2);
   if (is_switch(command, "t")) return command_extract(args, 2, true);
   if (is_switch(command, "x")) return command_extract(args, 2, false);
   print_error_name("unknown command (try zub --help): ", command);

@@ -1,5 +1,7 @@
 #include "extract/error_reporter.h"
 
+#include "crypt/secret_buffers.h"
+
 #include "fs/crc32.h"
 #include "fs/disk_file.h"
 #include "fs/os.h"
@@ -37,6 +39,7 @@ void fatal_exit(int32_t code) {
   if (code == EXIT_USER_BREAK && !error_reporter.user_break_armed) return;
   set_exit_code(code);
   close_all_open_files();
+  wipe_secrets();
   user_interface().wait_after_fatal_error();
   // The process ends with the code of this stop, not the merged one.
   os::exit_process(static_cast<uint32_t>(code));

@@ -5,19 +5,12 @@
 #include <string.h>
 
 #include "archive/archive_reader.h"
+#include "crypt/secret_buffers.h"
+#include "crypt/secure_wipe.h"
 #include "extract/error_reporter.h"
 #include "extract/extraction_options.h"
 #include "fs/paths.h"
 #include "fs/strings.h"
-
-namespace {
-
-void wipe(char* text, size_t size) {
-  volatile char* p = text;
-  for (size_t i = 0; i < size; i++) p[i] = 0;
-}
-
-}  // namespace
 
 Extractor::Extractor()
     : decoder(channel),
@@ -28,9 +21,14 @@ Extractor::Extractor()
       output_name(),
       output_name_wide(),
       output_complete(false),
-      stop_at_next_file(false) {}
+      stop_at_next_file(false) {
+  register_secret(entry_password, sizeof(entry_password));
+}
 
-Extractor::~Extractor() { wipe(entry_password, sizeof(entry_password)); }
+Extractor::~Extractor() {
+  secure_wipe(entry_password, sizeof(entry_password));
+  forget_secret(entry_password);
+}
 
 void Extractor::extract_all(ExtractionOptions& options) {
   channel.command_char = options.command[0];
@@ -41,7 +39,7 @@ void Extractor::extract_all(ExtractionOptions& options) {
     memcpy(saved_password, options.password, sizeof(saved_password));
     extract_archive(options);
     memcpy(options.password, saved_password, sizeof(saved_password));
-    wipe(saved_password, sizeof(saved_password));
+    secure_wipe(saved_password, sizeof(saved_password));
   }
   if (extracted_count == 0) set_exit_code(EXIT_WARNING);
 }

@@ -4,9 +4,11 @@
 
 #include <string.h>
 
+#include "crypt/secret_buffers.h"
 #include "crypt/secure_wipe.h"
 #include "fs/crc32.h"
 #include "fs/os.h"
+#include "pack/lz_encoder.h"
 #include "pack/name_field.h"
 #include "ui/user_interface.h"
 
@@ -35,12 +37,16 @@ bool is_plain_ascii(const char16_t* text, size_t units) {
 
 ArchiveWriter::ArchiveWriter(ByteSink& sink, bool keep_data_crc) : sink_(sink), keep_data_crc_(keep_data_crc) {}
 
-ArchiveWriter::~ArchiveWriter() { secure_wipe(password_, sizeof password_); }
+ArchiveWriter::~ArchiveWriter() {
+  secure_wipe(password_, sizeof password_);
+  forget_secret(password_);
+}
 
 bool ArchiveWriter::set_password(const char* password) {
   secure_wipe(password_, sizeof password_);
   if (password == nullptr || password[0] == 0) return true;
-  if (!os::random_bytes(data_salt_, SALT_SIZE) || !os::random_bytes(header_salt_, SALT_SIZE)) return false;
+  if (!os::random_bytes(header_salt_, SALT_SIZE)) return false;
+  register_secret(password_, sizeof password_);
   copy_cut(password_, password, sizeof password_);
   return true;
 }
@@ -84,32 +90,55 @@ void ArchiveWriter::write_data(const void* data, size_t count) {
   if (keep_data_crc_) data_crc_ = crc32_update(data_crc_, data, count);
 }
 
-// An encrypted entry always has a salt: the caller's, or the archive's data salt.
-void ArchiveWriter::use_salt(const uint8_t* given) {
-  const uint8_t* salt = given;
-  if (salt == nullptr && password_[0] != 0 && (fields_.flags & FILE_ENCRYPTED)) salt = data_salt_;
-  if (salt == nullptr) return;
-  memcpy(salt_, salt, SALT_SIZE);
+// An encrypted entry always has a salt: the caller's, or a fresh one. Key and IV both come from
+// password and salt, so a salt shared by two entries would start both CBC streams from the same
+// IV under the same key and show where their plaintexts begin alike. A fresh salt costs the
+// reader one key derivation per entry, as it does for every archive of this kind.
+bool ArchiveWriter::use_salt(const uint8_t* given) {
+  if (given != nullptr) {
+    memcpy(salt_, given, SALT_SIZE);
+  } else if (password_[0] != 0 && (fields_.flags & FILE_ENCRYPTED)) {
+    if (!os::random_bytes(salt_, SALT_SIZE)) return false;
+  } else {
+    return true;
+  }
   fields_.salt = salt_;
+  return true;
 }
 
-bool ArchiveWriter::add_comment(const uint8_t* data, uint32_t size, bool wide) {
+bool ArchiveWriter::add_comment(const uint8_t* data, uint32_t size, bool wide, const CommentCoding& coding) {
   if (entry_count_ > 0) return false;
   SubBlockInfo info;
   info.name = "CMT";
   info.attributes = wide ? SUB_WIDE_TEXT : 0;
-  return add_sub_block(info, data, size);
+  if (coding.encrypt && password_[0] != 0) info.flags = FILE_ENCRYPTED;
+  if (coding.level <= 0 || size == 0) return add_sub_block(info, data, size);
+  LzEncoder encoder(coding.level);
+  encoder.begin_entry(false);
+  encoder.write(data, size);
+  encoder.end_entry(false);
+  if (encoder.output_size() >= size) return add_sub_block(info, data, size);
+  info.method = static_cast<uint8_t>(METHOD_STORE + (coding.level > LZ_LEVEL_BEST ? LZ_LEVEL_BEST : coding.level));
+  if (!begin_sub_block(info)) return false;
+  write_packed(encoder.output_data(), static_cast<uint32_t>(encoder.output_size()));
+  return end_entry(size, crc32_of(data, size));
 }
 
-bool ArchiveWriter::add_comment_text(const char16_t* text, size_t units) {
-  ByteBuffer bytes;
+bool encode_comment_text(const char16_t* text, size_t units, ByteBuffer& bytes) {
+  bytes.clear();
   bool wide = !is_plain_ascii(text, units);
   for (size_t i = 0; i < units; i++) {
     bytes.push_back(static_cast<uint8_t>(text[i]));
     if (wide) bytes.push_back(static_cast<uint8_t>(text[i] >> 8));
   }
+  return wide;
+}
+
+bool ArchiveWriter::add_comment_text(const char16_t* text, size_t units, const CommentCoding& coding) {
+  ByteBuffer bytes;
+  bool wide = encode_comment_text(text, units, bytes);
   if (bytes.length() > 0xFFFFFFFFu) return false;
-  return add_comment(bytes.data(), static_cast<uint32_t>(bytes.length()), wide);
+  return add_comment(bytes.data(), static_cast<uint32_t>(bytes.length()), wide, coding);
 }
 
 bool ArchiveWriter::add_sub_block(const SubBlockInfo& info, const uint8_t* data, uint32_t size) {
@@ -189,7 +218,7 @@ bool ArchiveWriter::begin_entry(const EntryInfo& info) {
   fields_.attributes = info.is_dir ? info.attributes | 0x10 : info.attributes;
   fields_.name = name_field_.data();
   fields_.name_length = name_field_.length();
-  use_salt(info.salt);
+  if (!use_salt(info.salt)) return false;
   mtime_ = info.mtime;
   ctime_ = info.ctime;
   atime_ = info.atime;
@@ -218,7 +247,7 @@ bool ArchiveWriter::begin_sub_block(const SubBlockInfo& info) {
   fields_.name_length = name_field_.length();
   fields_.extra = extra_.data();
   fields_.extra_size = extra_.length();
-  use_salt(info.salt);
+  if (!use_salt(info.salt)) return false;
   mtime_ = info.mtime;
   fields_.mtime = &mtime_;
   return begin_block(fields_);

@@ -8,10 +8,12 @@
 // write_packed / end_entry for data that a packer produces; end_archive.
 //
 // Encryption: with a password, the data of entries begun with FILE_ENCRYPTED is encrypted as it
-// is written (AES-128 CBC from the password and an 8-byte salt, FILE_SALT), and
-// MAIN_ENCRYPTED_HEADERS encrypts every header after the main header, each one behind its salt
-// and in whole 16-byte units. One random data salt and one random header salt serve the whole
-// archive, so writer and reader derive each key once (the derivation is deliberately slow).
+// is written (AES-128 CBC from the password and an 8-byte salt, FILE_SALT, fresh for each
+// entry), and MAIN_ENCRYPTED_HEADERS encrypts every header after the main header, each one
+// behind its salt and in whole 16-byte units. One random header salt serves all headers, so
+// that a reader derives the header key once (the derivation is deliberately slow) before it
+// can even list the archive; a header's CBC stream starts with its own CRC, which differs from
+// header to header.
 // The derivation's version flag follows what readers use: an entry's unpack_version (36 or
 // more) for its data, the main header's encrypt_version for headers; archives written with a
 // password carry MAIN_HAS_ENCVER with encrypt_version 29 unless told otherwise.
@@ -60,6 +62,16 @@ struct SubBlockInfo {
   TimeRecord mtime = {};
 };
 
+// How the comment's data is stored: packed at level 1..5 when that makes it smaller (0 stores),
+// and encrypted with the archive's password.
+struct CommentCoding {
+  int level = 0;
+  bool encrypt = false;
+};
+
+// A comment's bytes as stored: plain ASCII narrow, anything else UTF-16 little-endian (true).
+bool encode_comment_text(const char16_t* text, size_t units, ByteBuffer& bytes);
+
 enum AddResult {
   ADD_OK,
   ADD_BAD_HEADER,  // the name or the header cannot be stored; nothing was written
@@ -86,11 +98,11 @@ class ArchiveWriter {
   // of 0 becomes ENCRYPT_VERSION_DEFAULT.
   void begin_archive(uint16_t main_flags = 0, uint8_t encrypt_version = 0);
 
-  // The archive comment as a stored "CMT" sub-block; only before the first entry, where
-  // readers look for it. add_comment_text stores plain ASCII as narrow text and anything else
-  // as UTF-16, which every reader turns into its own code page.
-  bool add_comment(const uint8_t* data, uint32_t size, bool wide);
-  bool add_comment_text(const char16_t* text, size_t units);
+  // The archive comment as a "CMT" sub-block; only before the first entry, where readers look
+  // for it. add_comment_text stores plain ASCII as narrow text and anything else as UTF-16,
+  // which every reader turns into its own code page.
+  bool add_comment(const uint8_t* data, uint32_t size, bool wide, const CommentCoding& coding = CommentCoding());
+  bool add_comment_text(const char16_t* text, size_t units, const CommentCoding& coding = CommentCoding());
 
   // A stored sub-block with its data from memory.
   bool add_sub_block(const SubBlockInfo& info, const uint8_t* data, uint32_t size);
@@ -122,7 +134,7 @@ class ArchiveWriter {
 
  private:
   bool begin_block(EntryFields& fields);
-  void use_salt(const uint8_t* given);
+  bool use_salt(const uint8_t* given);
   // A header as stored: as it is, or behind the header salt and encrypted.
   void write_block(const ByteBuffer& header);
   // Entry data as stored: counted and, with keep_data_crc, in the data CRC.
@@ -148,7 +160,6 @@ class ArchiveWriter {
 
   // Encryption.
   char password_[PASSWORD_SIZE] = {};
-  uint8_t data_salt_[SALT_SIZE] = {};
   uint8_t header_salt_[SALT_SIZE] = {};
   bool encrypt_headers_ = false;
   bool headers_at_least_36_ = false;

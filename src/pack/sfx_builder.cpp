@@ -5,7 +5,10 @@
 
 #include <string.h>
 
+#include "archive/archive_reader.h"
 #include "archive/block_headers.h"
+#include "pack/archive_writer.h"
+#include "pack/byte_streams.h"
 #include "fs/buffer.h"
 #include "pack/header_encoder.h"
 
@@ -82,6 +85,47 @@ SfxResult copy_head(Sources& sources, DiskFile& output) {
   return output.tell() > SFX_MAX_ARCHIVE_OFFSET ? SFX_ARCHIVE_TOO_FAR : SFX_OK;
 }
 
+// Copies count bytes of source from its current position.
+bool copy_range(DiskFile& source, DiskFile& output, int64_t count) {
+  ByteBuffer buffer;
+  buffer.resize(COPY_CHUNK);
+  while (count > 0) {
+    const uint32_t want = count < COPY_CHUNK ? static_cast<uint32_t>(count) : COPY_CHUNK;
+    if (source.read(buffer.data(), want) != static_cast<int>(want)) return false;
+    output.write(buffer.data(), want);
+    count -= want;
+  }
+  return true;
+}
+
+// Marker and main header as they are, the new comment, then every block after the old comment
+// sub-blocks. Blocks hold no offsets, so they move as they are.
+SfxResult copy_archive_with_comment(DiskFile& archive, const SfxFileName& name, const SfxScript& script,
+                                    DiskFile& output) {
+  ArchiveReader reader;
+  reader.report_errors = false;
+  if (!reader.open(name.wide, name.narrow) || !reader.check_archive(false)) return SFX_NOT_AN_ARCHIVE;
+  if (reader.headers_encrypted) return SFX_HEADERS_ENCRYPTED;
+  const int64_t main_end = MARKER_SIZE + reader.archive_header.head_size;
+  reader.seek(0, main_end);
+  int64_t rest = main_end;
+  for (;;) {
+    rest = reader.tell();
+    if (reader.read_block() == 0) break;
+    if (reader.current_type != BLOCK_SUB || strcmp(reader.sub_header.name, "CMT") != 0) break;
+    reader.skip_block();
+  }
+  if (!archive.seek(0, 0) || !copy_range(archive, output, main_end)) return SFX_READ_ERROR;
+  FileSink sink(output);
+  ArchiveWriter writer(sink);
+  CommentCoding coding;
+  coding.level = script.level;
+  if (!writer.add_comment(script.data, script.size, script.wide, coding)) return SFX_BAD_COMMENT;
+  uint8_t last = 0;
+  if (!archive.seek(0, rest) || !copy_all(archive, output, &last)) return SFX_READ_ERROR;
+  return SFX_OK;
+}
+
 }  // namespace
 
 SfxResult write_sfx_head(DiskFile& output, const SfxParts& parts) {
@@ -98,7 +142,7 @@ SfxResult append_sfx_archive(DiskFile& output, const SfxParts& parts) {
   return copy_all(sources.archive, output, &last) ? SFX_OK : SFX_READ_ERROR;
 }
 
-SfxResult build_sfx(const SfxParts& parts, const SfxFileName& output_name) {
+SfxResult build_sfx(const SfxParts& parts, const SfxFileName& output_name, const SfxScript* script) {
   Sources sources;
   SfxResult result = open_head(parts, sources);
   if (result == SFX_OK) result = open_archive_source(parts, sources);
@@ -108,7 +152,11 @@ SfxResult build_sfx(const SfxParts& parts, const SfxFileName& output_name) {
   if (!output.create(output_name.narrow, output_name.wide)) return SFX_CANNOT_CREATE;
   result = copy_head(sources, output);
   uint8_t last = 0;
-  if (result == SFX_OK && !copy_all(sources.archive, output, &last)) result = SFX_READ_ERROR;
+  if (result == SFX_OK && script != nullptr) {
+    result = copy_archive_with_comment(sources.archive, parts.archive, *script, output);
+  } else if (result == SFX_OK && !copy_all(sources.archive, output, &last)) {
+    result = SFX_READ_ERROR;
+  }
   if (result != SFX_OK) {
     output.close_and_delete();
     return result;

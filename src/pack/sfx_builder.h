@@ -22,6 +22,8 @@ enum SfxResult {
   SFX_CANNOT_CREATE,
   SFX_READ_ERROR,
   SFX_ARCHIVE_TOO_FAR,  // module and table are too long for the module's search
+  SFX_HEADERS_ENCRYPTED,  // a comment cannot be put into an archive whose headers are encrypted
+  SFX_BAD_COMMENT,        // the new comment cannot be stored
 };
 
 // A file by name: narrow (ANSI) and/or wide, as the fs layer takes them.
@@ -42,5 +44,14 @@ struct SfxParts {
 SfxResult write_sfx_head(DiskFile& output, const SfxParts& parts);
 // Appends the archive file named in parts to output.
 SfxResult append_sfx_archive(DiskFile& output, const SfxParts& parts);
-// The whole installer as a new file; on failure the file is removed.
-SfxResult build_sfx(const SfxParts& parts, const SfxFileName& output);
+// A new comment (the installation script) for the archive on its way into the installer.
+struct SfxScript {
+  const uint8_t* data = nullptr;
+  uint32_t size = 0;
+  bool wide = false;  // UTF-16 little-endian
+  int level = 3;      // packed when that makes it smaller
+};
+
+// The whole installer as a new file; on failure the file is removed. With a script, the
+// archive's own comment (if any) is replaced by it.
+SfxResult build_sfx(const SfxParts& parts, const SfxFileName& output, const SfxScript* script = nullptr);

@@ -18,6 +18,9 @@ struct InstallState {
   bool silent_switch;
   char* script_text;
   int script_length;
+  // The archive has a comment, but it could not be read (CRC failure): the installation goes on
+  // without its script, and the run must not end as a success (see read_script).
+  bool script_damaged;
   char* html_text;
   char* license_text;
   bool log_started;

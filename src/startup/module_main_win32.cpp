@@ -5,7 +5,7 @@
 
 #include <stdlib.h>
 
-#include "crypt/key_derivation.h"
+#include "crypt/secret_buffers.h"
 #include "extract/error_reporter.h"
 #include "fs/os.h"
 #include "fs/strings.h"
@@ -23,6 +23,9 @@ int program_main() {
 
   build_lead_byte_table(ansi_lead_bytes);  // 1
 
+  // Whichever way the process ends, fatal_exit included, these copies are wiped.
+  register_secret(state.password_switch, sizeof(state.password_switch));
+  register_secret(state.typed_password, sizeof(state.typed_password));
   const char* command_line = GetCommandLineA();  // 2
   if (command_line != nullptr) {
     parse_command_line(command_line, state);
@@ -51,7 +54,7 @@ int program_main() {
   // 13 seam: delete the TempMode folder.
 
   SecureZeroMemory(state.typed_password, sizeof(state.typed_password));  // 14
-  key_cache.clear();  // the passwords of the last derivations go too
+  wipe_secrets();  // the switch's copy and the passwords of the last derivations go too
   free_message_table(message_table);
 
   if (state.script_length > 0) free(state.script_text);  // 15

@@ -127,10 +127,23 @@ void LzDecoder::decode_blocks() {
       break;
     }
 
-    const uint32_t symbol = decode_symbol(main_table, input);
+    // Runs of literals skip the checks above: up to fast_end neither the window's unflushed
+    // data nor its end is near (a pass after the run still has MAX_PASS_OUTPUT bytes of room),
+    // and a literal takes at most two of the bytes kept ahead of refill_mark.
+    const uint32_t room = flushed_pos == window_pos ? WINDOW_SIZE : (flushed_pos - window_pos) & WINDOW_MASK;
+    const uint32_t to_end = WINDOW_SIZE - window_pos;
+    const uint32_t fast_end = window_pos + (room - MAX_PASS_OUTPUT - 1 < to_end ? room - MAX_PASS_OUTPUT - 1 : to_end);
+    uint32_t symbol = decode_symbol(main_table, input);
     if (symbol < SYMBOL_END_OF_BLOCK) {
-      window[window_pos++] = static_cast<uint8_t>(symbol);
-      continue;
+      uint32_t pos = window_pos;
+      uint8_t* const out = window;
+      do {
+        out[pos++] = static_cast<uint8_t>(symbol);
+        if (pos >= fast_end || input.byte_pos > input.refill_mark) break;
+        symbol = decode_symbol(main_table, input);
+      } while (symbol < SYMBOL_END_OF_BLOCK);
+      window_pos = pos;
+      if (symbol < SYMBOL_END_OF_BLOCK) continue;
     }
     if (symbol >= SYMBOL_NEW_MATCH) {
       const uint32_t slot = symbol - SYMBOL_NEW_MATCH;

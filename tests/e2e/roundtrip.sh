@@ -55,6 +55,21 @@ zub a -q -z script.txt c.zub tree/hello.txt > c.log 2>&1 || fail "zub a -z exit 
 zub l c.zub > cl.log 2>&1 || fail "zub l of a commented archive exit $?"
 grep -q 'with comment' cl.log || fail "the comment was not found: $(head -2 cl.log)"
 zub t c.zub > ct.log 2>&1 || fail "zub t of a commented archive exit $?"
+# zub c prints it back as it was given (UTF-8), packed or stored, and with -hp encrypted.
+for level in 0 5; do
+  zub c "c$level.zub" > /dev/null 2>&1 && fail "zub c of a missing archive succeeded"
+  zub a -q "-m$level" -z script.txt "c$level.zub" tree/hello.txt > /dev/null 2>&1 || fail "zub a -m$level -z exit $?"
+  zub c "c$level.zub" > cc.txt 2> cc.log || fail "zub c exit $? ($(cat cc.log))"
+  cmp -s script.txt cc.txt || fail "zub c -m$level printed $(od -c cc.txt | head -3)"
+done
+zub a -q -hpsesame -z script.txt ch.zub tree/hello.txt > /dev/null 2>&1 || fail "zub a -hp -z exit $?"
+zub c -psesame ch.zub > cc.txt 2> cc.log || fail "zub c -p exit $? ($(cat cc.log))"
+cmp -s script.txt cc.txt || fail "zub c of an encrypted comment printed $(head -c 80 cc.txt)"
+zub x -q -psesame -o hpout ch.zub > /dev/null 2>&1 || fail "zub x -p of a -hp archive exit $?"
+cmp -s tree/hello.txt hpout/tree/hello.txt || fail "the -hp archive extracted wrong"
+zub x -q -pwrong -o hpbad ch.zub > /dev/null 2>&1
+[ $? = 3 ] || fail "a wrong password for encrypted headers did not give exit code 3"
+[ -e hpbad/tree/hello.txt ] && fail "a wrong password left a file behind"
 
 # Times to the 100 ns the format keeps; the read-only attribute as missing write bits.
 for f in hello.txt "sub folder/64k.bin" "漢字/名前.dat"; do
@@ -142,6 +157,13 @@ for installer in setup.exe setup2.exe; do
   zub x -q -o "o$n" "$installer" > sfxx.log 2>&1 || fail "zub x $installer exit $? ($(cat sfxx.log))"
   diff -r tree "o$n/tree" > /dev/null 2>&1 || fail "$installer extracts a different tree"
 done
+# zub sfx --script puts a script into the installer, replacing the archive's own comment.
+printf 'Title=Other\r\n' > other.txt
+zub sfx --script other.txt module.bin c.zub setup3.exe > sfx3.log 2>&1 || fail "zub sfx --script exit $? ($(cat sfx3.log))"
+zub c setup3.exe > cc.txt 2>&1 || fail "zub c of the installer exit $?"
+cmp -s other.txt cc.txt || fail "the installer's script is $(head -c 80 cc.txt)"
+zub t setup3.exe > /dev/null 2>&1 || fail "the installer with a new script does not test clean"
+zub sfx --script other.txt module.bin ch.zub setup4.exe > /dev/null 2>&1 && fail "a script went into an archive with encrypted headers"
 head -c 600000 /dev/zero > huge_module.bin
 zub sfx huge_module.bin t.zub far.exe > far.log 2>&1 && fail "an archive beyond the module's search was accepted"
 [ -e far.exe ] && fail "a refused installer was left behind"

@@ -1,5 +1,6 @@
-// Fuzz target for the block header reader: any bytes as an archive file, checked and then read
-// block by block, with a stand-in header cipher so that the encrypted path is reached too.
+// Fuzz target for the block header reader and the comment reader: any bytes as an archive file,
+// checked, its comment read, then read block by block, with a stand-in header cipher so that the
+// encrypted path is reached too.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "archive/comment_reader.h"
 #include "archive/unicode_name.h"
 #include "support/xor_decryptor.h"
 
@@ -75,7 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.header_decryptor = &decryptor;
     // Read and seek failures stay results instead of ending the process.
     reader.report_errors = false;
-    if (reader.open(nullptr, scratch_path().c_str()) && reader.check_archive(true)) walk_blocks(reader);
+    if (reader.open(nullptr, scratch_path().c_str()) && reader.check_archive(true)) {
+      // The comment first, as an installer reads it: stored, packed or encrypted data of any
+      // kind behind a "CMT" header.
+      ByteBuffer comment;
+      if (read_comment(reader, comment) && comment.length() == 0) abort();
+      walk_blocks(reader);
+    }
   }
   unlink(scratch_path().c_str());
   return 0;

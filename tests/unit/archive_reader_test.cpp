@@ -72,13 +72,7 @@ class ArchiveReaderTest : public ScratchFolder {
     ASSERT_TRUE(reader.open(nullptr, write(bytes).c_str()));
   }
 
-  std::vector<std::string> errors() const {
-    std::vector<std::string> texts;
-    for (const RecordingUi::Line& line : ui.lines) {
-      if (line.error) texts.push_back(line.text);
-    }
-    return texts;
-  }
+  std::vector<std::string> errors() const { return ui.error_texts(); }
 
   void start_over() {
     ui.lines.clear();

@@ -95,13 +95,7 @@ class CryptExtract : public ScratchFolder {
     return found;
   }
 
-  std::vector<std::string> errors() const {
-    std::vector<std::string> result;
-    for (const RecordingUi::Line& line : ui.lines) {
-      if (line.error) result.push_back(line.text);
-    }
-    return result;
-  }
+  std::vector<std::string> errors() const { return ui.error_texts(); }
 
   std::string archive_bytes() const { return contents("archive.zub"); }
 

@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,7 @@ class CryptWriter : public testing::Test {
   }
 };
 
-TEST_F(CryptWriter, EncryptedEntriesCarryTheArchiveSaltAndWholeUnits) {
+TEST_F(CryptWriter, EncryptedEntriesCarryTheirOwnSaltAndWholeUnits) {
   MemorySink sink;
   ArchiveWriter writer(sink);
   ASSERT_TRUE(writer.set_password("secret"));
@@ -111,7 +112,7 @@ TEST_F(CryptWriter, EncryptedEntriesCarryTheArchiveSaltAndWholeUnits) {
   EXPECT_EQ(blocks[0].flags, static_cast<uint32_t>(MAIN_HAS_ENCVER));
   EXPECT_EQ(blocks[0].size, 14u);
   EXPECT_EQ(byte_at(sink.bytes, 7 + 13), ENCRYPT_VERSION_DEFAULT);
-  std::string salt;
+  std::set<std::string> salts;
   for (size_t i = 0; i < 4; i++) {
     SCOPED_TRACE(i);
     const Block& b = blocks[1 + i];
@@ -120,10 +121,10 @@ TEST_F(CryptWriter, EncryptedEntriesCarryTheArchiveSaltAndWholeUnits) {
     EXPECT_EQ(b.unpacked_size, sizes_plain[i].size());
     EXPECT_EQ(b.packed_size, whole_units(sizes_plain[i].size()));
     EXPECT_EQ(b.data_crc, parsed::bitwise_crc32(sizes_plain[i]));
-    // The salt is the last 8 bytes of the header (no extended time here); one for all entries.
+    // The salt is the last 8 bytes of the header (no extended time here); each entry has its
+    // own, so that no two CBC streams share key and IV.
     std::string entry_salt = b.header.substr(b.header.size() - 8);
-    if (i == 0) salt = entry_salt;
-    EXPECT_EQ(entry_salt, salt);
+    EXPECT_TRUE(salts.insert(entry_salt).second);
     std::string plain = decrypt(b.data, "secret", entry_salt, false);
     EXPECT_EQ(plain, sizes_plain[i] + std::string(b.packed_size - sizes_plain[i].size(), '\0'));
     if (!sizes_plain[i].empty()) {

@@ -25,13 +25,7 @@ std::string message(int number, const char* name = "") {
   return text;
 }
 
-std::vector<std::string> error_lines(const RecordingUi& ui) {
-  std::vector<std::string> errors;
-  for (const RecordingUi::Line& line : ui.lines) {
-    if (line.error) errors.push_back(line.text);
-  }
-  return errors;
-}
+std::vector<std::string> error_lines(const RecordingUi& ui) { return ui.error_texts(); }
 
 std::string pattern(size_t size) {
   std::string bytes(size, 0);

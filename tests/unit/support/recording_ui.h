@@ -19,6 +19,14 @@ class RecordingUi final : public UserInterface {
   ~RecordingUi() { set_user_interface(nullptr); }
 
   void append_log_line(const char* text, bool error) override { lines.push_back({text, error}); }
+  // The texts of the error lines, in order.
+  std::vector<std::string> error_texts() const {
+    std::vector<std::string> texts;
+    for (const Line& line : lines) {
+      if (line.error) texts.push_back(line.text);
+    }
+    return texts;
+  }
   void set_progress(int percent) override { progress.push_back(percent); }
   void pump_one_message() override { pumped_one++; }
   void pump_messages() override { pumped_all++; }

@@ -1,0 +1,114 @@
+#include "archive/comment_reader.h"
+
+#include <string.h>
+
+#include <new>
+
+#include "archive/archive_reader.h"
+#include "extract/data_channel.h"
+#include "extract/error_reporter.h"
+#include "extract/extraction_options.h"
+#include "fs/disk_file.h"
+#include "fs/strings.h"
+#include "unpack/lz_decoder.h"
+
+namespace {
+
+constexpr int64_t OLD_COMMENT_OFFSET = 20;  // the comment block inside an old main header
+constexpr uint32_t HIGHEST_UNPACK_VERSION = 36;
+
+// UTF-16 little-endian data to narrow text; a last odd byte is ignored, and the text ends at
+// the first zero unit.
+void narrow_wide_comment(ByteBuffer& text) {
+  const size_t units = text.length() / 2;
+  WideBuffer wide;
+  wide.resize(units + 1);
+  bytes_to_wide(text.data(), wide.data(), units);
+  wide.data()[units] = 0;
+  // Room for the longest form of every unit in any ANSI code page.
+  ByteBuffer narrow;
+  narrow.resize(4 * units + 1);
+  char* out = reinterpret_cast<char*>(narrow.data());
+  if (!wide_to_ansi(wide.data(), out, static_cast<int>(narrow.length()))) out[0] = 0;
+  const size_t length = strlen(out);
+  text.clear();
+  text.append(narrow.data(), length);
+}
+
+bool unpack_comment(ArchiveReader& reader, ByteBuffer& text) {
+  const bool wide = (reader.sub_header.attributes & SUB_WIDE_TEXT) != 0;
+  if (!read_service_data(reader, &text, nullptr)) {
+    text.clear();
+    return false;
+  }
+  if (wide) narrow_wide_comment(text);
+  return text.length() > 0;
+}
+
+}  // namespace
+
+bool read_comment(ArchiveReader& reader, ByteBuffer& text) {
+  if (!reader.has_comment) return false;
+  SavedPosition saved(reader);
+  bool found = false;
+  if (reader.archive_header.head_flags & MAIN_OLD_COMMENT) {
+    // Comments embedded in the main header are not decoded: the block is only read.
+    reader.seek_or_stop(0, reader.sfx_offset + OLD_COMMENT_OFFSET);
+    reader.read_block();
+  } else {
+    reader.seek_or_stop(0, reader.sfx_offset + MARKER_SIZE + reader.archive_header.head_size);
+    if (reader.find_named_block("CMT") != 0) found = unpack_comment(reader, text);
+  }
+  saved.release();
+  return found;
+}
+
+bool read_service_data(ArchiveReader& reader, ByteBuffer* memory, DiskFile* file) {
+  EntryHeader& sub = reader.sub_header;
+  // 1.
+  if (reader.computed_crc != sub.head_crc) {
+    set_exit_code(EXIT_CRC);
+    return false;
+  }
+  // 2.
+  if (sub.method < METHOD_STORE || sub.method > METHOD_STORE + 5 || sub.unpack_version > HIGHEST_UNPACK_VERSION)
+    return false;
+  // 3.
+  if (sub.packed_size == 0 && (sub.head_flags & FILE_SPLIT_AFTER) == 0) return true;
+  // 4.
+  DataChannel channel;
+  // 5.
+  if (memory != nullptr) {
+    memory->resize(sub.unpacked_size);
+    channel.set_memory_target(memory->data(), sub.unpacked_size);
+  }
+  // 6.
+  if (sub.head_flags & FILE_ENCRYPTED) {
+    const char* password = reader.options->password;
+    if (password[0] == 0) return false;
+    channel.set_decryption(sub.unpack_version, password, (sub.head_flags & FILE_SALT) ? sub.salt : nullptr);
+  }
+  // 7.
+  channel.packed_remaining = sub.packed_size;
+  channel.show_progress = false;
+  channel.set_files(&reader, file);
+  channel.split_after = (sub.head_flags & FILE_SPLIT_AFTER) != 0;
+  channel.sub_header = &sub;
+  // 8.
+  if (sub.method == METHOD_STORE) {
+    channel.copy_stored(sub.unpacked_size);
+  } else {
+    LzDecoder* decoder = new (std::nothrow) LzDecoder(channel);
+    if (decoder == nullptr) report_memory_error();
+    decoder->expected_size = sub.unpacked_size;
+    decoder->unpack(sub.unpack_version, false);
+    delete decoder;
+  }
+  // 9.
+  if (~channel.unpacked_crc != sub.data_crc) {
+    set_exit_code(EXIT_CRC);
+    if (memory != nullptr) memory->release();
+    return false;
+  }
+  return true;
+}
