@@ -38,8 +38,9 @@ void apply_temp_mode_ready(ScriptHost& host, const char* value, const char* ques
 
   char text[SCRIPT_LINE_SIZE];
   const char* caption = caption_parameter;
-  const char* at = strchr(value, '@');
-  if (strchr(value, ',') == nullptr && at != nullptr) {
+  // Character-wise: "@" can be the trail byte of a double-byte character.
+  const char* at = find_char(ansi_lead_bytes, value, '@');
+  if (find_char(ansi_lead_bytes, value, ',') == nullptr && at != nullptr) {
     copy_cut(text, value, static_cast<size_t>(at - value) + 1);
     caption = at + 1;
   } else {

@@ -1,7 +1,8 @@
 // Fuzz target for the script interpreter: any bytes as an installation script, run through every
 // phase in the order an installation runs them, with a recording host. The command-line state
 // varies with the input's length so that both sides of the -d and silent-switch checks are
-// reached; two environment variables, one longer than a script line, feed the expansion.
+// reached; two environment variables feed the expansion, the long one overflowing a script
+// line when referenced twice.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -33,7 +34,7 @@ void set_up_environment() {
   if (done) return;
   done = true;
   setenv("ZUB_FUZZ_WORD", "word", 1);
-  setenv("ZUB_FUZZ_LONG", std::string(5000, 'L').c_str(), 1);
+  setenv("ZUB_FUZZ_LONG", std::string(2100, 'L').c_str(), 1);
 }
 
 void run_phases(const char* script, size_t size) {

@@ -13,6 +13,7 @@
 #include "startup/install_state.h"
 #include "support/recording_script_host.h"
 #include "support/scratch_folder.h"
+#include "support/test_lead_bytes.h"
 
 namespace {
 
@@ -57,6 +58,15 @@ TEST(ScriptTempMode, QuestionForms) {
     EXPECT_FALSE(install_state.temp_declined);
     EXPECT_EQ(install_state.run_state, RUN_ACTIVE);
   }
+}
+
+TEST(ScriptTempMode, AnAtSignInsideADoubleByteCharacterSplitsNothing) {
+  TestLeadBytes lead_bytes;
+  RecordingScriptHost host;
+  run_script_phase(host, "TempMode=Go\x81@?@Setup", PHASE_READY);  // 0x81 0x40 is one character
+  ASSERT_EQ(host.questions.size(), 1u);
+  EXPECT_EQ(host.questions[0].question, "Go\x81@?");
+  EXPECT_EQ(host.questions[0].caption, "Setup");
 }
 
 TEST(ScriptTempMode, NoQuestionWithoutTextOrAfterASilentSwitch) {
