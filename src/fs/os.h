@@ -161,6 +161,18 @@ bool set_environment_variable(const char* name, const char* value);
 // bytes returns the size it needs and leaves out untouched.
 uint32_t get_environment_variable(const char* name, char* out, uint32_t size);
 
+// ExpandEnvironmentStrings: %name% references replaced by the variables' values; an unknown
+// name keeps its percent signs. Returns the size the result needs including the terminator, 0 on
+// failure; when that is more than size, out holds nothing usable.
+uint32_t expand_environment_strings(const char* text, char* out, uint32_t size);
+// The string "ProgramFilesDir" of the local machine's key
+// "Software\Microsoft\Windows\CurrentVersion" (the POSIX back end answers "C:\Program Files");
+// false when it cannot be read.
+bool program_files_folder(char* out, uint32_t size);
+// GetTempPath: the temporary folder, ending in a backslash; its length, 0 on failure or when it
+// does not fit in size bytes.
+uint32_t temp_folder(char* out, uint32_t size);
+
 // Ends the process at once with code.
 [[noreturn]] void exit_process(uint32_t code);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "extract/error_reporter.h"
+#include "script/script_phases.h"
 #include "startup/install_state.h"
 #include "ui/user_interface.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 class FreshProcessState : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo&) override {
+    release_script_texts();
     install_state = InstallState();
     error_reporter = ErrorReporter();
     set_user_interface(nullptr);
