@@ -22,7 +22,9 @@ namespace {
 constexpr int BAR_WIDTH = 30;
 }
 
-ConsoleUi::ConsoleUi() : interactive_(isatty(fileno(stdin)) != 0 && isatty(fileno(stderr)) != 0) {}
+ConsoleUi::ConsoleUi()
+    : interactive_(isatty(fileno(stdin)) != 0 && isatty(fileno(stderr)) != 0),
+      progress_terminal_(isatty(fileno(stderr)) != 0) {}
 
 void ConsoleUi::clear_progress() {
   if (!progress_shown_) return;
@@ -45,7 +47,8 @@ void ConsoleUi::append_log_line(const char* text, bool error) {
 }
 
 void ConsoleUi::set_progress(int percent) {
-  if (!isatty(fileno(stderr)) || percent == last_percent_) return;
+  // Asked once: progress comes with every few kilobytes and the question is a system call.
+  if (!progress_terminal_ || percent == last_percent_) return;
   last_percent_ = percent;
   char bar[BAR_WIDTH + 1];
   int filled = percent * BAR_WIDTH / 100;

@@ -28,6 +28,7 @@ class ConsoleUi final : public UserInterface {
   bool read_answer(char* out, int size);
 
   bool interactive_;
+  bool progress_terminal_;  // standard error is a terminal
   bool progress_shown_ = false;
   int last_percent_ = -1;
 };

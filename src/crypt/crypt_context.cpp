@@ -4,15 +4,22 @@
 #include <string.h>
 
 #include "crypt/key_derivation.h"
+#include "crypt/secret_buffers.h"
 #include "crypt/secure_wipe.h"
 
-CryptContext::CryptContext() : chain(), key(), iv(), round_keys_() { aes_build_tables(); }
+// Listed for wipe_secrets, so that a fatal stop wipes live key schedules too (the object is
+// plain arrays: all zeros is a valid, unkeyed context).
+CryptContext::CryptContext() : chain(), key(), iv(), round_keys_() {
+  aes_build_tables();
+  register_secret(this, sizeof *this);
+}
 
 CryptContext::~CryptContext() {
   secure_wipe(chain, sizeof chain);
   secure_wipe(key, sizeof key);
   secure_wipe(iv, sizeof iv);
   secure_wipe(&round_keys_, sizeof round_keys_);
+  forget_secret(this);
 }
 
 void CryptContext::set_key(const char* password, const uint8_t* salt, bool at_least_36) {

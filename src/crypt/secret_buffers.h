@@ -8,7 +8,7 @@
 
 // Room for the few owners that exist at one time; a buffer that finds no slot is still wiped
 // by its owner, only the fatal path misses it.
-constexpr int SECRET_SLOTS = 16;
+constexpr int SECRET_SLOTS = 32;
 
 void register_secret(void* data, size_t size);
 void forget_secret(void* data);

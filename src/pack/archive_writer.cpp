@@ -42,10 +42,14 @@ ArchiveWriter::~ArchiveWriter() {
   forget_secret(password_);
 }
 
-bool ArchiveWriter::set_password(const char* password) {
+bool ArchiveWriter::set_password(const char* password, const uint8_t* header_salt) {
   secure_wipe(password_, sizeof password_);
   if (password == nullptr || password[0] == 0) return true;
-  if (!os::random_bytes(header_salt_, SALT_SIZE)) return false;
+  if (header_salt != nullptr) {
+    memcpy(header_salt_, header_salt, SALT_SIZE);
+  } else if (!os::random_bytes(header_salt_, SALT_SIZE)) {
+    return false;
+  }
   register_secret(password_, sizeof password_);
   copy_cut(password_, password, sizeof password_);
   return true;

@@ -89,9 +89,10 @@ class ArchiveWriter {
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
   // Before begin_archive: the password (ANSI code page, at most 127 bytes kept) for encrypted
-  // entries and headers; empty or null for none. Draws the salts from the operating system;
-  // false, and no password, when it gives none.
-  bool set_password(const char* password);
+  // entries and headers; empty or null for none. Draws the header salt from the operating
+  // system unless one is given (tests fix it, so that what a wrong key makes of the headers is
+  // the same in every run); false, and no password, when the system gives none.
+  bool set_password(const char* password, const uint8_t* header_salt = nullptr);
 
   // The marker and the main header at the sink's current position. Without a password
   // MAIN_ENCRYPTED_HEADERS is dropped; with one, MAIN_HAS_ENCVER is set and an encrypt_version

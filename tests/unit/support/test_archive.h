@@ -17,11 +17,14 @@
 class TestArchive {
  public:
   // name: the engine's form of the archive's path. With a password, entries with
-  // FILE_ENCRYPTED are encrypted, and MAIN_ENCRYPTED_HEADERS encrypts the headers.
+  // FILE_ENCRYPTED are encrypted, and MAIN_ENCRYPTED_HEADERS encrypts the headers behind a
+  // fixed salt: with a random one, what a wrong password makes of the first header would be a
+  // file header in one run of 256 and add its own complaint.
   explicit TestArchive(const std::string& name, uint16_t main_flags = 0, const char* password = nullptr)
       : sink_(file_), writer_(sink_) {
+    static const uint8_t header_salt[SALT_SIZE] = {0x5a, 0x17, 0xc3, 0x08, 0x9e, 0x41, 0x2d, 0xf6};
     EXPECT_TRUE(file_.create(name.c_str()));
-    EXPECT_TRUE(writer_.set_password(password));
+    EXPECT_TRUE(writer_.set_password(password, header_salt));
     writer_.begin_archive(main_flags);
   }
 
