@@ -27,6 +27,7 @@ struct AddOptions {
   bool quiet = false;
   int level = 3;  // -m0 stores, -m1..-m5 pack faster to smaller
   bool solid = false;
+  bool filters = true;  // -nf: no filters
 };
 
 // Reads a whole file of at most limit bytes; false when it cannot be read or is larger.
@@ -92,6 +93,7 @@ int parse(const WideArguments& args, int first, AddOptions& options, int* files_
       options.level = arg[2] - '0';
     else if (is_switch(arg, "-s")) options.solid = true;
     else if (is_switch(arg, "-q")) options.quiet = true;
+    else if (is_switch(arg, "-nf")) options.filters = false;
     else {
       print_error_name("unknown switch ", arg);
       return EXIT_USAGE;
@@ -112,9 +114,10 @@ int parse(const WideArguments& args, int first, AddOptions& options, int* files_
 
 // A file through the encoder; stored instead when packing does not make it smaller (never
 // inside a solid stream, where every entry must pass the decoder).
-AddResult add_packed(ArchiveWriter& writer, LzEncoder& encoder, const EntryInfo& info, DiskFile& source,
-                     const AddOptions& options, bool* stream_open) {
+AddResult add_packed(ArchiveWriter& writer, LzEncoder& encoder, FilterStage* filters, const EntryInfo& info,
+                     DiskFile& source, const AddOptions& options, bool* stream_open) {
   PackOptions pack;
+  pack.filters = filters;
   pack.level = options.level;
   pack.continue_solid = options.solid && *stream_open;
   pack.next_continues = options.solid;
@@ -193,6 +196,11 @@ int command_add(const WideArguments& args, int first) {
     encoder = new (std::nothrow) LzEncoder(options.level);
     if (encoder == nullptr) report_memory_error();
   }
+  FilterStage* filters = nullptr;
+  if (encoder != nullptr && options.filters) {
+    filters = new (std::nothrow) FilterStage(*encoder);
+    if (filters == nullptr) report_memory_error();
+  }
   // In a solid archive every packed entry after the first continues the one before it, so
   // that each is decoded with the window of all before. Empty files are stored (the decoder
   // never sees them); a file that cannot be read ends the stream and the next one starts anew.
@@ -233,7 +241,7 @@ int command_add(const WideArguments& args, int first) {
       if (encoder == nullptr || item.size == 0) {
         result = writer.add_file(info, data);
       } else {
-        result = add_packed(writer, *encoder, info, source, options, &stream_open);
+        result = add_packed(writer, *encoder, filters, info, source, options, &stream_open);
       }
     }
     if (result != ADD_OK) {
@@ -243,6 +251,7 @@ int command_add(const WideArguments& args, int first) {
     }
   }
   writer.end_archive();
+  delete filters;
   delete encoder;
   if (!output.close()) return EXIT_WRITE;
   return error_reporter.exit_code;

@@ -20,6 +20,7 @@ const char usage_text[] =
     "      -ep / -ep1       store names without folders / relative to each argument's parent\n"
     "      -m0..-m5         store / pack from fastest to smallest (default -m3)\n"
     "      -s               solid: all files in one stream, packed together\n"
+    "      -nf              no filters (x86 code is otherwise filtered where it pays)\n"
     "      -q               quiet\n"
     "  zub sfx [--table FILE] MODULE ARCHIVE OUTPUT   make an installer of an archive\n"
     "  zub l ARCHIVE                        list the entries\n"
