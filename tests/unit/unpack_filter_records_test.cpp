@@ -171,6 +171,22 @@ TEST_F(UnpackFilterRecords, IncompleteBlockHoldsTheOutputBack) {
   EXPECT_EQ(decode(w.take_entry(), 20), "head");
 }
 
+TEST_F(UnpackFilterRecords, BlockOneLapAheadIsSkippedOnce) {
+  // Ten bytes wait unflushed; a block starting 2^22 - 10 bytes on lies a lap ahead (at window
+  // position 0): the flush at the end passes it by and keeps it queued.
+  StreamWriter w;
+  w.default_table_header();
+  w.literals("0123456789");
+  record(w, new_program(add_one(), LzDecoder::WINDOW_SIZE - 10, 4));
+  w.literals("abcd");
+  w.end_entry();
+  EXPECT_EQ(decode(w.take_entry(), 14), "0123456789abcd");
+  ASSERT_EQ(decoder->filters.pending_count, 1u);
+  ASSERT_NE(decoder->filters.pending_filters[0], nullptr);
+  EXPECT_FALSE(decoder->filters.pending_filters[0]->next_lap);
+  EXPECT_EQ(decoder->filters.pending_filters[0]->region_start, 0u);
+}
+
 TEST_F(UnpackFilterRecords, FilteredOutputStopsAtTheEntrySize) {
   StreamWriter w;
   w.default_table_header();
