@@ -31,6 +31,7 @@ struct AddOptions {
   bool quiet = false;
   int level = 3;  // -m0 stores, -m1..-m5 pack faster to smaller
   bool solid = false;
+  bool filters = true;           // -nf: no filters
   bool encrypt = false;          // -p: entry data encrypted
   bool encrypt_headers = false;  // -hp: the headers too
   char password[PASSWORD_SIZE] = {};
@@ -71,6 +72,7 @@ int parse(WideArguments& args, int first, AddOptions& options, int* files_start)
       options.level = arg[2] - '0';
     else if (is_switch(arg, "-s")) options.solid = true;
     else if (is_switch(arg, "-q")) options.quiet = true;
+    else if (is_switch(arg, "-nf")) options.filters = false;
     else if ((arg[0] == '-' && arg[1] == 'p') || (arg[0] == '-' && arg[1] == 'h' && arg[2] == 'p')) {
       const int prefix = arg[1] == 'h' ? 3 : 2;
       if (!take_password_switch(args, i, prefix, true, options.password, sizeof options.password))
@@ -97,9 +99,10 @@ int parse(WideArguments& args, int first, AddOptions& options, int* files_start)
 
 // A file through the encoder; stored instead when packing does not make it smaller (never
 // inside a solid stream, where every entry must pass the decoder).
-AddResult add_packed(ArchiveWriter& writer, LzEncoder& encoder, const EntryInfo& info, DiskFile& source,
-                     const AddOptions& options, bool* stream_open) {
+AddResult add_packed(ArchiveWriter& writer, LzEncoder& encoder, FilterStage* filters, const EntryInfo& info,
+                     DiskFile& source, const AddOptions& options, bool* stream_open) {
   PackOptions pack;
+  pack.filters = filters;
   pack.level = options.level;
   pack.continue_solid = options.solid && *stream_open;
   pack.next_continues = options.solid;
@@ -191,6 +194,11 @@ int command_add(WideArguments& args, int first) {
     encoder = new (std::nothrow) LzEncoder(options.level);
     if (encoder == nullptr) report_memory_error();
   }
+  FilterStage* filters = nullptr;
+  if (encoder != nullptr && options.filters) {
+    filters = new (std::nothrow) FilterStage(*encoder);
+    if (filters == nullptr) report_memory_error();
+  }
   // In a solid archive every packed entry after the first continues the one before it, so
   // that each is decoded with the window of all before. Empty files are stored (the decoder
   // never sees them); a file that cannot be read ends the stream and the next one starts anew.
@@ -232,7 +240,7 @@ int command_add(WideArguments& args, int first) {
       if (encoder == nullptr || item.size == 0) {
         result = writer.add_file(info, data);
       } else {
-        result = add_packed(writer, *encoder, info, source, options, &stream_open);
+        result = add_packed(writer, *encoder, filters, info, source, options, &stream_open);
       }
     }
     if (result != ADD_OK) {
@@ -242,6 +250,7 @@ int command_add(WideArguments& args, int first) {
     }
   }
   writer.end_archive();
+  delete filters;
   delete encoder;
   if (!output.close()) return EXIT_WRITE;
   return error_reporter.exit_code;

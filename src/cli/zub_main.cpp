@@ -23,6 +23,7 @@ const char usage_text[] =
     "      -s               solid: all files in one stream, packed together\n"
     "      -p[PASSWORD]     encrypt the files' data (no value: asked on the terminal)\n"
     "      -hp[PASSWORD]    encrypt the data and the headers (names, sizes, comment)\n"
+    "      -nf              no filters (x86 code is otherwise filtered where it pays)\n"
     "      -q               quiet\n"
     "  zub sfx [--table FILE] [--script FILE] [-mN] MODULE ARCHIVE OUTPUT\n"
     "                                       make an installer of an archive (--script: with\n"

@@ -55,6 +55,7 @@ BlockWriter::BlockWriter() = default;
 void BlockWriter::begin_entry(bool solid) {
   if (solid) return;
   bits_.reset();  // whatever an entry given up on left behind
+  filter_records_.clear();
   memset(lengths_, 0, sizeof lengths_);
   in_block_ = false;
   last_low_bits_ = 0;
@@ -176,6 +177,15 @@ void BlockWriter::write_tokens(const LzToken* tokens, size_t count) {
     block_cost = piece_cost;
   }
   emit_block(tokens, block_begin, count, first);
+  filter_records_.clear();
+}
+
+LzToken BlockWriter::queue_filter_record(const uint8_t* record, size_t size) {
+  const LzToken token{TOKEN_FILTER, 0, static_cast<uint32_t>(filter_records_.length())};
+  const uint8_t header[2] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8)};
+  filter_records_.append(header, 2);
+  filter_records_.append(record, size);
+  return token;
 }
 
 void BlockWriter::emit_block(const LzToken* tokens, size_t begin, size_t end, bool may_continue) {
@@ -280,6 +290,11 @@ void BlockWriter::write_block_tokens(const LzToken* tokens, size_t begin, size_t
     if (kind <= TOKEN_REPEAT_LAST) {
       out.put_bits(main_codes[kind], main_lengths[kind]);
       stats_.main[kind]++;
+      if (kind == TOKEN_FILTER) {
+        const uint8_t* record = filter_records_.data() + t.distance;
+        const uint32_t size = record[0] | (uint32_t{record[1]} << 8);
+        for (uint32_t k = 0; k < size; k++) out.put_bits(record[2 + k], 8);
+      }
     } else if (kind < TOKEN_SHORT) {
       out.put_bits(main_codes[kind], main_lengths[kind]);
       uint32_t v = t.length - 2u;

@@ -53,6 +53,9 @@ class BlockWriter {
   void write_tokens(const LzToken* tokens, size_t count);
   // Symbol 256, a 0 bit, next_needs_tables, zero bits to the next byte.
   void end_entry(bool next_needs_tables);
+  // A framed filter record (flags byte, length, body) to be written where the token of kind
+  // TOKEN_FILTER returned here comes in the next write_tokens.
+  LzToken queue_filter_record(const uint8_t* record, size_t size);
 
   BitWriter& output() { return bits_; }
   const BitWriter& output() const { return bits_; }
@@ -89,4 +92,5 @@ class BlockWriter {
 
   GrowableBuffer<uint32_t> piece_counts_;
   ByteBuffer low_symbols_;
+  ByteBuffer filter_records_;  // queued records, each behind its 16-bit size
 };

@@ -160,6 +160,11 @@ void LzEncoder::parse_available(bool final) {
   }
 }
 
+void LzEncoder::add_filter_record(const uint8_t* record, size_t size) {
+  if (tokens_.room() == 0) flush_tokens();
+  tokens_.push(writer_.queue_filter_record(record, size));
+}
+
 void LzEncoder::flush_tokens() {
   writer_.write_tokens(tokens_.data(), tokens_.count());
   tokens_.clear();

@@ -48,6 +48,12 @@ class LzEncoder {
   size_t output_size() const { return writer_.output().size(); }
   void take_output() { writer_.output().take_bytes(); }
 
+  // Bytes written but not yet parsed: a filter record added now sees its block start this many
+  // bytes after the decoder's position.
+  uint32_t unparsed_bytes() const { return window_.end() - parse_pos_; }
+  // A framed filter record, decoded before every byte not parsed yet.
+  void add_filter_record(const uint8_t* record, size_t size);
+
   const BlockWriterStats& stats() const { return writer_.stats(); }
   // How often positions have been moved down.
   int rebase_count() const { return rebase_count_; }

@@ -14,6 +14,7 @@
 // kind: a literal byte 0..255, or one of the match forms below (main-table symbols where the
 // form has exactly one; the block writer picks the slot symbol of the others).
 enum LzTokenKind : uint16_t {
+  TOKEN_FILTER = lz::SYMBOL_FILTER,            // 257: a filter record, queued in the block writer
   TOKEN_REPEAT_LAST = lz::SYMBOL_REPEAT_MATCH,  // 258
   TOKEN_RECENT_0 = lz::SYMBOL_RECENT_DIST,    // 259..262
   TOKEN_SHORT = lz::SYMBOL_SHORT_MATCH,        // length 2, distance up to 256
@@ -34,7 +35,7 @@ struct LzState {
 
   // The decoder's bookkeeping for a match of the given form.
   void apply(const LzToken& token) {
-    if (token.kind < 256 || token.kind == TOKEN_REPEAT_LAST) return;
+    if (token.kind <= TOKEN_REPEAT_LAST) return;
     if (token.kind < TOKEN_SHORT) {
       int k = token.kind - TOKEN_RECENT_0;
       uint32_t distance = recent[k];

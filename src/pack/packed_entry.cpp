@@ -36,6 +36,7 @@ PackResult add_packed_file(ArchiveWriter& writer, LzEncoder& encoder, const Entr
   packed.flags = static_cast<uint16_t>(options.continue_solid ? packed.flags | FILE_SOLID : packed.flags & ~FILE_SOLID);
   if (!writer.begin_entry(packed)) return PACK_BAD_HEADER;
   encoder.begin_entry(options.continue_solid);
+  if (options.filters != nullptr) options.filters->begin_entry(options.continue_solid, info.expected_size);
 
   const uint64_t limit = info.expected_size > RESERVE_LARGE_ABOVE ? ~uint64_t{0} : LARGEST_SMALL_SIZE;
   ByteBuffer buffer;
@@ -64,7 +65,11 @@ PackResult add_packed_file(ArchiveWriter& writer, LzEncoder& encoder, const Entr
     }
     if (n == 0) break;
     crc = crc32_update(crc, buffer.data(), static_cast<size_t>(n));
-    encoder.write(buffer.data(), static_cast<size_t>(n));
+    if (options.filters != nullptr) {
+      options.filters->write(buffer.data(), static_cast<size_t>(n));
+    } else {
+      encoder.write(buffer.data(), static_cast<size_t>(n));
+    }
     drain(writer, encoder);
     done += static_cast<uint64_t>(n);
     if (!options.keep_larger && done >= GIVE_UP_AFTER && writer.packed_so_far() >= done) {
@@ -72,6 +77,7 @@ PackResult add_packed_file(ArchiveWriter& writer, LzEncoder& encoder, const Entr
       return PACK_NOT_SMALLER;
     }
   }
+  if (options.filters != nullptr) options.filters->end_entry();
   encoder.end_entry(options.next_continues);
   drain(writer, encoder);
   if (!options.keep_larger && writer.packed_so_far() >= done) {

@@ -7,6 +7,7 @@
 
 #include "pack/archive_writer.h"
 #include "pack/byte_streams.h"
+#include "pack/filter_stage.h"
 #include "pack/lz_encoder.h"
 
 enum PackResult {
@@ -26,6 +27,8 @@ struct PackOptions {
   // Keep the packed form even when it is not smaller (in a solid stream, where the decoder
   // needs every entry to keep its window in step).
   bool keep_larger = false;
+  // Filters for the data, made for this encoder's stream; null: none.
+  FilterStage* filters = nullptr;
 };
 
 // One file entry. info gives name, attributes, times and expected size; method, version and

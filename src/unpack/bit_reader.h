@@ -12,8 +12,9 @@ class BitReader {
  public:
   static constexpr int32_t INPUT_BUFFER_SIZE = 32768;
   // A peek loads the four bytes from byte_pos on. The zeroed slack keeps the peeks of a reader
-  // that has run onto the last bytes of a full buffer inside the allocation.
-  static constexpr int32_t BUFFER_SLACK = 8;
+  // that has run onto the last bytes of a full buffer inside the allocation; a filter program
+  // may begin one instruction of up to 12 bytes on its last byte.
+  static constexpr int32_t BUFFER_SLACK = 32;
   // Bytes kept ahead of byte_pos at the start of each decoded symbol while the channel has data.
   static constexpr int32_t REFILL_MARGIN = 30;
 

@@ -103,6 +103,7 @@ void LzDecoder::reset_state(bool solid) {
     ppm_escape = 2;
     clear_filters();
   }
+  filters.begin_entry();
   input.byte_pos = 0;
   input.bit_pos = 0;
   produced_size = 0;
@@ -249,14 +250,6 @@ void LzDecoder::copy_match(uint32_t length, uint32_t distance) {
     from = (from + 1) & WINDOW_MASK;
   }
   window_pos = to;
-}
-
-void LzDecoder::flush_window() {
-  // Pending filters join here: with filters the output stops at the start of the first filter
-  // block until the whole block is in the window.
-  window_pos &= WINDOW_MASK;
-  write_window_range(flushed_pos, window_pos);
-  flushed_pos = window_pos;
 }
 
 void LzDecoder::write_window_range(uint32_t start, uint32_t end) {

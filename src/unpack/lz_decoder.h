@@ -7,13 +7,14 @@
 // channel's CRC; unpack reports nothing. A solid entry continues the window and the tables of
 // the entry before it.
 //
-// PPM blocks and filter records are not decoded yet: an entry that uses them ends at that point
-// (and fails its CRC check). See read_ppm_header and read_filter_code.
+// PPM blocks are not decoded yet: an entry that uses them ends at that point (and fails its CRC
+// check). See read_ppm_header.
 #pragma once
 
 #include <stdint.h>
 
 #include "unpack/bit_reader.h"
+#include "unpack/filter_records.h"
 #include "unpack/huffman_table.h"
 #include "unpack/lz_tables.h"
 
@@ -56,6 +57,8 @@ class LzDecoder {
   uint32_t last_low_bits = 0;
   uint32_t low_bits_repeat = 0;
   uint32_t ppm_escape = 2;
+  // Filter programs, pending runs and the VM (lz_filters.cpp).
+  FilterRecords filters;
 
  private:
   void reset_state(bool solid);

@@ -146,6 +146,22 @@ zub x -q -o sel ps3.zub 'packtree\small\part17.txt' > sel.log 2>&1 || fail "zub 
 cmp -s packtree/small/part17.txt sel/packtree/small/part17.txt || fail "the solid entry came out wrong"
 [ "$(find sel -type f | wc -l)" = 1 ] || fail "extracting one solid entry wrote $(find sel -type f | wc -l) files"
 
+# --- x86 filter: PE images (Wine's DLLs, when the system has them) with and without it -------
+dlls=/usr/lib/i386-linux-gnu/wine/i386-windows
+if [ -d "$dlls" ]; then
+  mkdir -p x86tree
+  for name in msvcrt comctl32 opencl fwpuclnt; do [ -f "$dlls/$name.dll" ] && cp "$dlls/$name.dll" x86tree/; done
+  for switches in "-m3" "-s -m3" "-m5"; do
+    tag=$(echo "$switches" | tr -d ' -')
+    zub a -q $switches "x$tag.zub" x86tree > /dev/null 2>&1 || fail "zub a $switches of DLLs exit $?"
+    zub a -q -nf $switches "xnf$tag.zub" x86tree > /dev/null 2>&1 || fail "zub a -nf $switches of DLLs exit $?"
+    zub t "x$tag.zub" > "xt$tag.log" 2>&1 || fail "zub t of filtered DLLs ($switches) exit $? ($(tail -3 "xt$tag.log"))"
+    zub x -q -o "xout$tag" "x$tag.zub" > /dev/null 2>&1 || fail "zub x of filtered DLLs ($switches) exit $?"
+    diff -r x86tree "xout$tag/x86tree" > /dev/null 2>&1 || fail "$switches: the extracted DLLs differ"
+    [ "$(stat -c %s "x$tag.zub")" -lt "$(stat -c %s "xnf$tag.zub")" ] || fail "$switches: DLLs no smaller with the x86 filter"
+  done
+fi
+
 # --- installers: the archive behind a module image is found and extracted -----------------
 head -c 448512 /dev/zero > module.bin
 zub sfx module.bin t.zub setup.exe > sfx.log 2>&1 || fail "zub sfx exit $? ($(cat sfx.log))"

@@ -1,7 +1,8 @@
 // Writes the seed corpus of the LZ decoder's fuzz target: valid streams that between them reach
 // every construct (literals, all kinds of matches, low-distance repeats, table headers plain, delta
 // coded, with runs and with escapes, block ends, a solid pair of entries, output past the
-// expected size), and streams of the packer's LzEncoder at its greedy, lazy and optimal levels.
+// expected size, filter records), and streams of the packer's LzEncoder at its greedy, lazy and
+// optimal levels.
 //   make_lz_decoder_seeds tests/fuzz/corpus/lz_decoder
 #include <stdio.h>
 #include <string.h>
@@ -9,8 +10,10 @@
 #include <random>
 #include <string>
 
+#include "filter_programs.h"
 #include "pack/lz_encoder.h"
 #include "support/lz_stream_writer.h"
+#include "support/vm_bytecode.h"
 
 using test_stream::StreamWriter;
 
@@ -165,6 +168,37 @@ std::string solid_pair_by_encoder() {
 
 }  // namespace
 
+// Filter records: one bringing our x86 program for a block of calls, one reusing it with its
+// last length, then a block that is not complete when the entry ends.
+std::string filter_records() {
+  StreamWriter writer;
+  writer.default_table_header();
+  auto record = [&](const test_vm::RecordFields& f) {
+    writer.symbol(test_stream::MAIN_TABLE, lz::SYMBOL_FILTER);
+    for (char c : test_vm::frame_record(test_vm::make_record(f))) writer.bits.write(static_cast<uint8_t>(c), 8);
+  };
+  std::string calls;
+  for (int i = 0; i < 16; i++) calls += std::string("\xE8\x10\x00\x00\x00", 5) + "abc";
+  test_vm::RecordFields first;
+  first.program_number = 1;
+  first.length = static_cast<int64_t>(calls.size());
+  first.bytecode = std::string(reinterpret_cast<const char*>(FILTER_PROGRAM_X86), FILTER_PROGRAM_X86_LENGTH);
+  record(first);
+  writer.literals(calls);
+  test_vm::RecordFields again;
+  again.start = 4;
+  record(again);
+  writer.literals("head" + calls);
+  test_vm::RecordFields unfinished;
+  unfinished.program_number = 1;
+  unfinished.length = 1000;
+  record(unfinished);
+  writer.literals("tail");
+  writer.end_entry();
+  // The expected size of the bytes written: the filters change bytes, not their count.
+  return one_entry(writer);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
@@ -179,6 +213,7 @@ int main(int argc, char** argv) {
             write_seed(folder, "encoder_greedy.bin", packed_by_encoder(1)) &&
             write_seed(folder, "encoder_lazy.bin", packed_by_encoder(3)) &&
             write_seed(folder, "encoder_optimal.bin", packed_by_encoder(5)) &&
-            write_seed(folder, "encoder_solid_pair.bin", solid_pair_by_encoder());
+            write_seed(folder, "encoder_solid_pair.bin", solid_pair_by_encoder()) &&
+            write_seed(folder, "filter_records.bin", filter_records());
   return ok ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 #include "pack/lz_encoder.h"
 #include "startup/install_state.h"
 #include "support/packed_archive.h"
+#include "support/wine_dlls.h"
 #include "support/recording_ui.h"
 #include "support/scratch_folder.h"
 
@@ -252,24 +253,10 @@ TEST_F(PackLzEncoder, IncompressibleEntriesAreStoredOutsideSolidStreams) {
 
 TEST_F(PackLzEncoder, ProgramCodeWhenTheSystemHasSome) {
   // The 32-bit Windows DLLs that Wine installs, when they are there.
-  const char* folder = "/usr/lib/i386-linux-gnu/wine/i386-windows";
-  std::vector<std::string> files;
-  std::error_code ignored;
-  std::vector<std::filesystem::path> paths;
-  for (const auto& item : std::filesystem::directory_iterator(folder, ignored)) {
-    if (item.path().extension() == ".dll") paths.push_back(item.path());
-  }
-  std::sort(paths.begin(), paths.end());
+  const std::vector<std::string> files = load_wine_dlls(20000, 600000, 3u << 20);
   size_t total = 0;
-  for (const auto& p : paths) {
-    std::ifstream in(p, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 20000 || bytes.size() > 600000) continue;
-    total += bytes.size();
-    files.push_back(bytes);
-    if (total > (3u << 20)) break;
-  }
-  if (files.empty()) GTEST_SKIP() << "no Windows DLLs in " << folder;
+  for (const std::string& f : files) total += f.size();
+  if (files.empty()) GTEST_SKIP() << "no Windows DLLs in " << WINE_DLL_FOLDER;
   for (int level : {2, 5}) {
     PackedArchiveResult result = round_trip(files, level, true);
     EXPECT_LT(static_cast<size_t>(result.archive_size), total / 2) << "level " << level;

@@ -30,7 +30,7 @@ struct PackedArchiveResult {
 // Packs the entries at level (solid: one stream; keep_larger: never stored) into path.
 inline PackedArchiveResult write_packed_archive(const std::string& path, const std::vector<std::string>& entries,
                                                 int level, bool solid, bool keep_larger = false,
-                                                LzEncoder* encoder_in = nullptr) {
+                                                LzEncoder* encoder_in = nullptr, FilterStage* filters = nullptr) {
   PackedArchiveResult out;
   DiskFile file;
   EXPECT_TRUE(file.create(path.c_str()));
@@ -53,6 +53,7 @@ inline PackedArchiveResult write_packed_archive(const std::string& path, const s
     options.continue_solid = solid && stream_open;
     options.next_continues = solid;
     options.keep_larger = keep_larger || solid;
+    options.filters = filters;
     PackResult result = add_packed_file(writer, encoder, info, source, options);
     out.results.push_back(result);
     stream_open = solid && result == PACK_OK;

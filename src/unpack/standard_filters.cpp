@@ -1,0 +1,258 @@
+// The standard filters on VM memory. Blocks at least as long as the part of memory a filter
+// works in pass unchanged; every index below is kept inside VM memory whatever the registers
+// of a record hold.
+#include "unpack/standard_filters.h"
+
+#include <string.h>
+
+#include "filter_programs.h"
+#include "fs/crc32.h"
+#include "unpack/filter_vm.h"
+
+namespace {
+
+constexpr KnownProgram KNOWN_PROGRAMS[] = {
+    {53, 0xAD576887u, FILTER_E8},      {57, 0x3CD7E57Eu, FILTER_E8E9},  {120, 0x3769893Fu, FILTER_ITANIUM},
+    {29, 0x0E06077Du, FILTER_DELTA},   {149, 0x1C2C5DC8u, FILTER_RGB},  {216, 0xBC85E701u, FILTER_AUDIO},
+    {40, 0x46B9C560u, FILTER_UPCASE},
+    // Our own programs (src/pack/filter_programs), each proven by the tests to leave exactly
+    // what the native filter leaves.
+    {FILTER_PROGRAM_X86_LENGTH, FILTER_PROGRAM_X86_CRC, FILTER_E8E9},
+};
+
+// In-place filters work below the global area; the others write their result after the block.
+constexpr uint32_t IN_PLACE_LIMIT = FilterVM::GLOBAL_AREA;
+constexpr uint32_t SPLIT_LIMIT = 0x1E000;
+
+constexpr uint8_t ITANIUM_MASKS[16] = {4, 4, 6, 6, 0, 0, 7, 7, 4, 4, 0, 0, 4, 4, 0, 0};
+
+inline uint32_t load32(const uint8_t* p) {
+  uint32_t v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void store32(uint8_t* p, uint32_t v) { memcpy(p, &v, sizeof v); }
+
+void set_output_pos(FilterVM& vm, uint32_t pos) { vm.write_word(FilterVM::GLOBAL_AREA + FilterVM::GLOBAL_BLOCK_POS, pos); }
+
+void x86_filter(FilterVM& vm, bool jumps_too) {
+  const uint32_t length = vm.regs[4];
+  const uint32_t file_pos = vm.regs[6];
+  if (length >= IN_PLACE_LIMIT || length <= 4) return;
+  uint8_t* data = vm.memory;
+  for (uint32_t i = 0; i < length - 4;) {
+    const uint8_t op = data[i++];
+    if (op != 0xE8 && !(jumps_too && op == 0xE9)) continue;
+    const uint32_t offset = i + file_pos;
+    const int32_t a = static_cast<int32_t>(load32(data + i));
+    if (a < 0) {
+      if (static_cast<int32_t>(static_cast<uint32_t>(a) + offset) >= 0) store32(data + i, static_cast<uint32_t>(a) + 0x1000000u);
+    } else if (a < 0x1000000) {
+      store32(data + i, static_cast<uint32_t>(a) - offset);
+    }
+    i += 4;
+  }
+}
+
+uint32_t read_field(const uint8_t* bundle, uint32_t pos, uint32_t width) {
+  const uint32_t word = load32(bundle + pos / 8) >> (pos % 8);
+  return width == 32 ? word : word & ((1u << width) - 1);
+}
+
+void write_field(uint8_t* bundle, uint32_t pos, uint32_t width, uint32_t value) {
+  const uint32_t mask = (width == 32 ? ~0u : (1u << width) - 1) << (pos % 8);
+  const uint32_t word = load32(bundle + pos / 8);
+  store32(bundle + pos / 8, (word & ~mask) | ((value << (pos % 8)) & mask));
+}
+
+void itanium_filter(FilterVM& vm) {
+  const uint32_t length = vm.regs[4];
+  if (length >= IN_PLACE_LIMIT || length <= 21) return;
+  uint32_t bundle_number = vm.regs[6] >> 4;
+  for (uint32_t offset = 0; offset < length - 21; offset += 16, bundle_number++) {
+    uint8_t* bundle = vm.memory + offset;
+    const uint32_t t = bundle[0] & 31;
+    if (t < 16) continue;
+    const uint32_t mask = ITANIUM_MASKS[t - 16];
+    for (uint32_t k = 0; k < 3; k++) {
+      if ((mask & (1u << k)) == 0) continue;
+      const uint32_t s = 41 * k + 5;
+      if (read_field(bundle, s + 37, 4) != 5) continue;
+      const uint32_t target = read_field(bundle, s + 13, 20);
+      write_field(bundle, s + 13, 20, (target - bundle_number) & 0xFFFFF);
+    }
+  }
+}
+
+// Delta and audio: the result goes after the block, channel after channel, each reading its
+// samples from the source in turn. Channels beyond the block length would find no bytes;
+// positions step by the channel count without passing the end of the output, so no count
+// wraps them.
+struct ChannelBlocks {
+  uint32_t length;
+  uint32_t stride;
+  uint32_t channels;
+  const uint8_t* src;
+  uint8_t* dst;
+};
+
+// False when the block is too long to be filtered.
+bool split_channels(FilterVM& vm, ChannelBlocks& b) {
+  b.length = vm.regs[4];
+  set_output_pos(vm, b.length);
+  if (b.length >= SPLIT_LIMIT) return false;
+  b.stride = vm.regs[0];
+  b.channels = b.stride < b.length ? b.stride : b.length;
+  b.src = vm.memory;
+  b.dst = vm.memory + b.length;
+  return true;
+}
+
+void delta_filter(FilterVM& vm) {
+  ChannelBlocks b;
+  if (!split_channels(vm, b)) return;
+  for (uint32_t c = 0; c < b.channels; c++) {
+    uint8_t p = 0;
+    for (uint32_t d = c; d < b.length; d += b.stride) {
+      p = static_cast<uint8_t>(p - *b.src++);
+      b.dst[d] = p;
+      if (b.length - d <= b.stride) break;
+    }
+  }
+}
+
+void rgb_filter(FilterVM& vm) {
+  const uint32_t length = vm.regs[4];
+  const uint32_t width = vm.regs[0] - 3;
+  const uint32_t first_red = vm.regs[1];
+  set_output_pos(vm, length);
+  if (length >= SPLIT_LIMIT || static_cast<int32_t>(first_red) < 0) return;
+  uint8_t* mem = vm.memory;
+  const uint8_t* src = mem;
+  uint8_t* dst = mem + length;
+  for (uint32_t c = 0; c < 3; c++) {
+    uint32_t prev = 0;
+    for (uint32_t i = c; i < length; i += 3) {
+      uint32_t predicted = prev;
+      if (static_cast<int32_t>(i - width) >= 3) {
+        // Both pixels above lie inside the output for any sane width; odd widths from a record
+        // are masked into memory like every other address.
+        const uint32_t b = mem[(length + i - width) & FilterVM::MEMORY_MASK];
+        const uint32_t c2 = mem[(length + i - width - 3) & FilterVM::MEMORY_MASK];
+        const int32_t p = static_cast<int32_t>(prev + b - c2);
+        const int32_t pa = p - static_cast<int32_t>(prev) < 0 ? static_cast<int32_t>(prev) - p : p - static_cast<int32_t>(prev);
+        const int32_t pb = p - static_cast<int32_t>(b) < 0 ? static_cast<int32_t>(b) - p : p - static_cast<int32_t>(b);
+        const int32_t pc = p - static_cast<int32_t>(c2) < 0 ? static_cast<int32_t>(c2) - p : p - static_cast<int32_t>(c2);
+        if (pa <= pb && pa <= pc) predicted = prev;
+        else if (pb <= pc) predicted = b;
+        else predicted = c2;
+      }
+      prev = (predicted - *src++) & 0xFF;
+      dst[i] = static_cast<uint8_t>(prev);
+    }
+  }
+  // Below 3 bytes there is no whole pixel; the count must not wrap.
+  if (length < 3) return;
+  for (uint32_t i = first_red; i < length - 2; i += 3) {
+    const uint8_t green = dst[i + 1];
+    dst[i] = static_cast<uint8_t>(dst[i] + green);
+    dst[i + 2] = static_cast<uint8_t>(dst[i + 2] + green);
+  }
+}
+
+inline uint32_t absolute(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v); }
+
+void audio_filter(FilterVM& vm) {
+  ChannelBlocks b;
+  if (!split_channels(vm, b)) return;
+  const uint32_t length = b.length;
+  const uint32_t stride = b.stride;
+  const uint8_t* src = b.src;
+  uint8_t* dst = b.dst;
+  for (uint32_t c = 0; c < b.channels; c++) {
+    uint32_t prev = 0;
+    int32_t delta = 0, d1 = 0, d2 = 0, d3 = 0, k1 = 0, k2 = 0, k3 = 0;
+    uint32_t errors[7] = {};
+    uint32_t n = 0;
+    for (uint32_t i = c; i < length; i += stride, n++) {
+      d3 = d2;
+      d2 = delta - d1;
+      d1 = delta;
+      const uint32_t predicted = ((8 * prev + static_cast<uint32_t>(k1 * d1) + static_cast<uint32_t>(k2 * d2) +
+                                   static_cast<uint32_t>(k3 * d3)) >> 3) & 0xFF;
+      const uint32_t s = *src++;
+      const uint32_t value = predicted - s;
+      dst[i] = static_cast<uint8_t>(value);
+      delta = static_cast<int8_t>(static_cast<uint8_t>(value - prev));
+      prev = value & 0xFF;
+      const int32_t x = static_cast<int8_t>(static_cast<uint8_t>(s)) * 8;
+      errors[0] += absolute(x);
+      errors[1] += absolute(x - d1);
+      errors[2] += absolute(x + d1);
+      errors[3] += absolute(x - d2);
+      errors[4] += absolute(x + d2);
+      errors[5] += absolute(x - d3);
+      errors[6] += absolute(x + d3);
+      if ((n & 31) == 0) {
+        uint32_t best = 0;
+        for (uint32_t e = 1; e < 7; e++) {
+          if (errors[e] < errors[best]) best = e;
+        }
+        memset(errors, 0, sizeof errors);
+        switch (best) {
+          case 1: if (k1 >= -16) k1--; break;
+          case 2: if (k1 < 16) k1++; break;
+          case 3: if (k2 >= -16) k2--; break;
+          case 4: if (k2 < 16) k2++; break;
+          case 5: if (k3 >= -16) k3--; break;
+          case 6: if (k3 < 16) k3++; break;
+          default: break;
+        }
+      }
+      if (length - i <= stride) break;
+    }
+  }
+}
+
+void upcase_filter(FilterVM& vm) {
+  const uint32_t length = vm.regs[4];
+  if (length >= SPLIT_LIMIT) return;
+  const uint8_t* src = vm.memory;
+  uint8_t* dst = vm.memory + length;
+  uint32_t in = 0, out = 0;
+  while (in < length) {
+    uint8_t b = src[in++];
+    if (b == 2) {
+      // The byte after an escape at the very end is the first output byte: still in memory.
+      b = src[in++];
+      if (b != 2) b = static_cast<uint8_t>(b - 32);
+    }
+    dst[out++] = b;
+  }
+  vm.write_word(FilterVM::GLOBAL_AREA + FilterVM::GLOBAL_BLOCK_LENGTH, out);
+  set_output_pos(vm, length);
+}
+
+}  // namespace
+
+uint32_t identify_standard_filter(uint32_t length, const uint8_t* program) {
+  const uint32_t crc = crc32_of(program, length);
+  for (const KnownProgram& known : KNOWN_PROGRAMS) {
+    if (known.length == length && known.crc == crc) return known.filter;
+  }
+  return FILTER_NONE;
+}
+
+void run_standard_filter(FilterVM& vm, uint32_t number) {
+  switch (number) {
+    case FILTER_E8: x86_filter(vm, false); break;
+    case FILTER_E8E9: x86_filter(vm, true); break;
+    case FILTER_ITANIUM: itanium_filter(vm); break;
+    case FILTER_RGB: rgb_filter(vm); break;
+    case FILTER_AUDIO: audio_filter(vm); break;
+    case FILTER_DELTA: delta_filter(vm); break;
+    case FILTER_UPCASE: upcase_filter(vm); break;
+    default: break;
+  }
+}
