@@ -105,10 +105,6 @@ bool LzDecoder::read_block_header() {
   return true;
 }
 
-// The PPM model joins here: read_ppm_header reads the flag byte this block starts with and sets
-// up (or continues) the model. Until then a PPM block ends the entry's data.
-bool LzDecoder::read_ppm_header() { return false; }
-
 // Filter records join here: read_filter_code parses the record that follows symbol 257 and
 // schedules its filter. Until then an entry that uses a filter ends at its first record.
 bool LzDecoder::read_filter_code() { return false; }

@@ -122,9 +122,8 @@ void LzDecoder::decode_blocks() {
       if (produced_size > expected_size) return;
     }
     if (block_kind == PPM_BLOCK) {
-      // The PPM model joins here (decode_byte and its escapes); until then a PPM block ends the
-      // entry's data.
-      break;
+      if (!decode_ppm_symbol()) break;
+      continue;
     }
 
     const uint32_t symbol = decode_symbol(main_table, input);
