@@ -185,16 +185,20 @@ AddResult add_packed(ArchiveWriter& writer, Encoder& encoder, const EntryInfo& i
   return writer.add_file(info, data);
 }
 
-// Whether a file goes into PPM blocks: with --ppm always; at -m4 and -m5 when its start looks
-// like text. A solid stream keeps the kind of blocks it began with.
-bool choose_ppm(const AddOptions& options, DiskFile& source) {
+// Whether a file goes into PPM blocks: with --ppm always; at -m4 and -m5 when a trial on its
+// start says so. A solid stream keeps the kind of blocks it began with.
+bool choose_ppm(const AddOptions& options, BlockKindTrial*& trial, DiskFile& source) {
   if (options.force_ppm) return true;
   if (options.level < 4) return false;
+  if (trial == nullptr) {
+    trial = new (std::nothrow) BlockKindTrial(options.ppm);
+    if (trial == nullptr) report_memory_error();
+  }
   ByteBuffer sample;
   sample.resize(DATA_KIND_SAMPLE);
   const int n = source.read(sample.data(), static_cast<uint32_t>(sample.length()));
-  const bool text = n > 0 && looks_like_text(sample.data(), static_cast<size_t>(n));
-  return source.seek(0, 0) && text;
+  const bool ppm = n > 0 && trial->prefer_ppm(sample.data(), static_cast<size_t>(n));
+  return source.seek(0, 0) && ppm;
 }
 
 }  // namespace
@@ -249,6 +253,7 @@ int command_add(const WideArguments& args, int first) {
   }
   LzEncoder* encoder = nullptr;
   PpmBlockEncoder* ppm_encoder = nullptr;  // made when the first file needs it
+  BlockKindTrial* trial = nullptr;         // likewise
   if (options.level > 0) {
     encoder = new (std::nothrow) LzEncoder(options.level);
     if (encoder == nullptr) report_memory_error();
@@ -295,7 +300,7 @@ int command_add(const WideArguments& args, int first) {
       if (encoder == nullptr || item.size == 0) {
         result = writer.add_file(info, data);
       } else {
-        const bool ppm = stream_open ? stream_ppm : choose_ppm(options, source);
+        const bool ppm = stream_open ? stream_ppm : choose_ppm(options, trial, source);
         if (ppm && ppm_encoder == nullptr) {
           ppm_encoder = new (std::nothrow) PpmBlockEncoder(options.ppm);
           if (ppm_encoder == nullptr) report_memory_error();
@@ -314,6 +319,7 @@ int command_add(const WideArguments& args, int first) {
   writer.end_archive();
   delete encoder;
   delete ppm_encoder;
+  delete trial;
   if (!output.close()) return EXIT_WRITE;
   return error_reporter.exit_code;
 }
