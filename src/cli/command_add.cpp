@@ -35,7 +35,7 @@ struct AddOptions {
 // PPM models by level, for text at -m4 and -m5 and for --ppm without figures.
 PpmSettings ppm_settings_for(int level) {
   PpmSettings s;
-  s.order = level >= 5 ? 8 : 6;
+  s.order = level >= 5 ? 10 : 6;
   s.memory_mb = level >= 5 ? 128 : 64;
   return s;
 }

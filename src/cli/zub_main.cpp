@@ -21,7 +21,7 @@ const char usage_text[] =
     "      -m0..-m5         store / pack from fastest to smallest (default -m3)\n"
     "      -s               solid: all files in one stream, packed together\n"
     "      --ppm[=ORDER[:MB]]  PPM blocks for every packed file: a context model of\n"
-    "                       ORDER 2..64 in 1..256 MB (default 8:128); -m4 and -m5 use\n"
+    "                       ORDER 2..64 in 1..256 MB (default 10:128); -m4 and -m5 use\n"
     "                       PPM blocks by themselves for files that look like text\n"
     "      -q               quiet\n"
     "  zub sfx [--table FILE] MODULE ARCHIVE OUTPUT   make an installer of an archive\n"

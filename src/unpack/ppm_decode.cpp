@@ -52,6 +52,8 @@ bool PpmModel::decode_first(RangeDecoder& coder, Interval& interval) {
     hit_first(s, total);
     return true;
   }
+  // Only a damaged model gets here without the previous symbol's state.
+  if (found_ == 0) return false;
   prev_success_ = 0;
   for (uint32_t i = num_stats(min_ctx_) - 1; i > 0; i--) {
     s += STATE_SIZE;
@@ -63,7 +65,6 @@ bool PpmModel::decode_first(RangeDecoder& coder, Interval& interval) {
       return true;
     }
   }
-  if (found_ == 0) return false;
   interval.low = cum;
   interval.high = total;
   escape_first();

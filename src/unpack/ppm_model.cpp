@@ -88,9 +88,11 @@ bool PpmModel::valid_stats(uint32_t c) const {
 
 uint32_t PpmModel::find_state(uint32_t c, uint32_t sym) const {
   if (!valid_stats(c)) return 0;
-  uint32_t s = stats(c);
-  for (uint32_t n = num_stats(c); n > 0; n--, s += STATE_SIZE) {
-    if (symbol(s) == sym) return s;
+  const uint32_t first = stats(c);
+  const uint8_t* const start = at(first);
+  const uint8_t* const end = start + STATE_SIZE * num_stats(c);
+  for (const uint8_t* p = start; p != end; p += STATE_SIZE) {
+    if (*p == sym) return first + static_cast<uint32_t>(p - start);
   }
   return 0;
 }
@@ -214,8 +216,10 @@ void PpmModel::update_model() {
   const uint32_t fs_freq = freq(found_);
   uint32_t fs_succ = successor(found_);
 
-  // (a) The symbol gains in the suffix of the context that coded it.
+  // (a) The symbol gains in the suffix of the context that coded it. Where it sits there is
+  // where the successor contexts are built from (the first step of create_successors).
   const uint32_t up = suffix(min_ctx_);
+  uint32_t in_suffix = 0;
   if (fs_freq < MAX_FREQ / 4 && up != 0) {
     if (!valid_context(up)) goto restart;
     if (num_stats(up) != 1) {
@@ -225,6 +229,7 @@ void PpmModel::update_model() {
         swap_states(p, p - STATE_SIZE);
         p -= STATE_SIZE;
       }
+      in_suffix = p;
       if (freq(p) < MAX_FREQ - 9) {
         set_freq(p, freq(p) + 2);
         set_summ_freq(up, summ_freq(up) + 2);
@@ -238,7 +243,7 @@ void PpmModel::update_model() {
   {
     // (b) At the maximum order only the successor becomes a real context.
     if (order_fall_ == 0) {
-      const uint32_t next = create_successors(true);
+      const uint32_t next = create_successors(true, in_suffix);
       if (next == 0) goto restart;
       set_successor(found_, next);
       min_ctx_ = max_ctx_ = next;
@@ -253,7 +258,7 @@ void PpmModel::update_model() {
     // (d) The context that follows.
     if (fs_succ != 0) {
       if (fs_succ <= allocator.text) {
-        fs_succ = create_successors(false);
+        fs_succ = create_successors(false, in_suffix);
         if (fs_succ == 0) goto restart;
       } else if (!valid_context(fs_succ)) {
         goto restart;
@@ -314,7 +319,7 @@ restart:
   esc_count_ = 0;
 }
 
-uint32_t PpmModel::create_successors(bool skip) {
+uint32_t PpmModel::create_successors(bool skip, uint32_t in_suffix) {
   uint32_t c = min_ctx_;
   const uint32_t up = successor(found_);
   const uint32_t fs_symbol = symbol(found_);
@@ -324,7 +329,15 @@ uint32_t PpmModel::create_successors(bool skip) {
   while (suffix(c) != 0) {
     c = suffix(c);
     if (!valid_context(c)) return 0;
-    const uint32_t s = num_stats(c) != 1 ? find_state(c, fs_symbol) : one_state(c);
+    uint32_t s;
+    if (num_stats(c) == 1) {
+      s = one_state(c);
+    } else if (in_suffix != 0) {
+      s = in_suffix;
+      in_suffix = 0;
+    } else {
+      s = find_state(c, fs_symbol);
+    }
     if (s == 0) return 0;
     if (successor(s) != up) {
       c = successor(s);

@@ -104,7 +104,8 @@ class PpmModel {
   bool step_to_suffix(uint32_t& steps);
   void after_symbol();
   void update_model();
-  uint32_t create_successors(bool skip);
+  // in_suffix: the state of the symbol in the suffix of min_ctx when known, else 0.
+  uint32_t create_successors(bool skip, uint32_t in_suffix);
   void rescale();
 
   bool decode_first(RangeDecoder& coder, Interval& interval);

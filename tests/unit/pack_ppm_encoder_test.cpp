@@ -213,8 +213,8 @@ TEST_F(PackPpmRoundTrip, SolidEntriesContinueOneModel) {
 TEST_F(PackPpmRoundTrip, MatchesRunsAndTheEscapeValue) {
   // Far repeats the model has forgotten, long runs, and data where byte 2 is common so that
   // another escape value is chosen.
-  std::string far = random_bytes(200000, 5);
-  std::string data = far + text(50000, 6) + std::string(5000, 'q') + far.substr(1000, 30000);
+  std::string distant = random_bytes(200000, 5);
+  std::string data = distant + text(50000, 6) + std::string(5000, 'q') + distant.substr(1000, 30000);
   std::string twos;
   for (int i = 0; i < 50000; i++) twos += static_cast<char>(i % 3 == 0 ? 2 : 'a' + i % 7);
   PpmSettings settings;
