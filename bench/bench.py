@@ -648,8 +648,8 @@ def main():
     ap.add_argument("--zub-inputs", default="files,file",
                     help="what zub archives: files (the folder), file (the concatenation)")
     ap.add_argument("--zub-switches", default="",
-                    help="more zub configurations on the concatenation, ';' between them, e.g. "
-                         "'-m5 --ppm=16:256;-m5 --ppm=6:64'")
+                    help="more zub configurations on the concatenation, ';' between them, given "
+                         "with '=', e.g. '--zub-switches=--ppm=16:256;-m5 --ppm=6:64'")
     ap.add_argument("--rebuild", action="store_true", help="rebuild the corpora")
     ap.add_argument("--prepare-only", action="store_true", help="build the corpora and stop")
     ap.add_argument("--out", help="Markdown output (default ROOT/build/bench-results.md)")
