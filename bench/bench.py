@@ -461,19 +461,30 @@ def bench_corpus(name, cdir, m, zub, caps, args):
             for n in levels:
                 if n > 0:
                     zub_cfgs.append((inp, n, True))
-    for inp, n, solid in zub_cfgs:
-        lvl = f"-m{n}" + (" -s" if solid else "")
-        it = Item("zub", lvl, "files" if inp == "files" else "one file")
-        items.append(it)
-        state = caps["levels"].get(n, "refused")
-        if state != "ok":
-            it.available, it.note = False, f"-m{n} {state}"
-            continue
-        if solid and not caps["solid"]:
-            it.available, it.note = False, "-s refused"
-            continue
-        arc = os.path.join(odir, f"zub-m{n}{'-s' if solid else ''}-{inp}.zub")
-        sw = ([f"-m{n}"] if (n > 0 or caps["m0_switch"]) else []) + (["-s"] if solid else [])
+    # Extra switch sets (--zub-switches), on the concatenation: e.g. a PPM model of its own.
+    for k, extra in enumerate(args.zub_switches):
+        zub_cfgs.append(("file", None, False, extra, k))
+    for inp, n, solid, *extra in zub_cfgs:
+        if extra:
+            switches, k = extra
+            it = Item("zub", " ".join(switches), "one file")
+            items.append(it)
+            arc = os.path.join(odir, f"zub-extra{k}-{inp}.zub")
+            sw = switches
+        else:
+            lvl = f"-m{n}" + (" -s" if solid else "")
+            it = Item("zub", lvl, "files" if inp == "files" else "one file")
+            items.append(it)
+            state = caps["levels"].get(n, "refused")
+            if state != "ok":
+                it.available, it.note = False, f"-m{n} {state}"
+                continue
+            if solid and not caps["solid"]:
+                it.available, it.note = False, "-s refused"
+                continue
+            arc = os.path.join(odir, f"zub-m{n}{'-s' if solid else ''}-{inp}.zub")
+            sw = ([f"-m{n}"] if (n > 0 or caps["m0_switch"]) else []) + (["-s"] if solid else [])
+        lvl = it.level
         src = "files" if inp == "files" else "corpus.cat"
         for _ in range(args.compress_runs):
             if os.path.exists(arc):
@@ -636,6 +647,9 @@ def main():
     ap.add_argument("--levels", default="0,3,5", help="zub -m levels, or 'all' for 0..5")
     ap.add_argument("--zub-inputs", default="files,file",
                     help="what zub archives: files (the folder), file (the concatenation)")
+    ap.add_argument("--zub-switches", default="",
+                    help="more zub configurations on the concatenation, ';' between them, given "
+                         "with '=', e.g. '--zub-switches=--ppm=16:256;-m5 --ppm=6:64'")
     ap.add_argument("--rebuild", action="store_true", help="rebuild the corpora")
     ap.add_argument("--prepare-only", action="store_true", help="build the corpora and stop")
     ap.add_argument("--out", help="Markdown output (default ROOT/build/bench-results.md)")
@@ -648,6 +662,7 @@ def main():
     args.levels = list(range(6)) if args.levels == "all" else sorted(
         {int(x) for x in args.levels.split(",")})
     args.zub_inputs = [x.strip() for x in args.zub_inputs.split(",") if x.strip()]
+    args.zub_switches = [x.split() for x in args.zub_switches.split(";") if x.strip()]
     corpora = [c.strip() for c in args.corpora.split(",") if c.strip()]
     for c in corpora:
         if c not in ("dlls", "text"):

@@ -2,10 +2,11 @@
 # Benchmarks zub against gzip, libdeflate, zlib, xz, zstd and bzip2 in one run.
 #   bench/run.sh [--no-build] [--size MB] [--runs N] [--corpora dlls,text] [--levels 0,3,5|all]
 #                [--compress-runs N] [--zub-inputs files,file] [--data DIR] [--rebuild] [--prepare-only]
-#                [--out FILE]
+#                [--zub-switches='SWITCHES;SWITCHES'] [--out FILE]
 # Builds the host release zub first (unless --no-build). Corpora are cached in $ZUB_BENCH_DATA or
 # build/bench-data. The tables go to stdout and to build/bench-results.md (raw figures: .json).
 # Needs libwine:i386 (dlls corpus), libdeflate-tools, xz-utils, zstd, bzip2: scripts/setup.sh.
+# PPM blocks: -m5 chooses them for text; more models: --corpora text '--zub-switches=--ppm=16:256'.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build=1
@@ -13,7 +14,7 @@ args=()
 for a in "$@"; do
   case "$a" in
     --no-build) build=0 ;;
-    -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exec python3 "$root/bench/bench.py" --help ;;
+    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exec python3 "$root/bench/bench.py" --help ;;
     *) args+=("$a") ;;
   esac
 done

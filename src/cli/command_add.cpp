@@ -15,6 +15,7 @@
 #include "fs/strings.h"
 #include "pack/archive_writer.h"
 #include "pack/byte_streams.h"
+#include "pack/data_kind.h"
 #include "pack/file_collector.h"
 #include "pack/lz_encoder.h"
 #include "pack/packed_entry.h"
@@ -35,6 +36,8 @@ struct AddOptions {
   bool encrypt = false;          // -p: entry data encrypted
   bool encrypt_headers = false;  // -hp: the headers too
   char password[PASSWORD_SIZE] = {};
+  bool force_ppm = false;  // --ppm: PPM blocks for every packed file
+  PpmSettings ppm;
 
   AddOptions() { register_secret(password, sizeof password); }
   ~AddOptions() {
@@ -42,6 +45,43 @@ struct AddOptions {
     forget_secret(password);
   }
 };
+
+// PPM models by level, for text at -m4 and -m5 and for --ppm without figures.
+PpmSettings ppm_settings_for(int level) {
+  PpmSettings s;
+  s.order = level >= 5 ? 10 : 6;
+  s.memory_mb = level >= 5 ? 128 : 64;
+  return s;
+}
+
+// "--ppm", "--ppm=ORDER" or "--ppm=ORDER:MB"; false for anything else.
+bool parse_ppm_switch(const char16_t* arg, AddOptions& options) {
+  const char16_t prefix[] = u"--ppm";
+  for (int i = 0; i < 5; i++) {
+    if (arg[i] != prefix[i]) return false;
+  }
+  arg += 5;
+  options.force_ppm = true;
+  if (*arg == 0) return true;
+  if (*arg++ != '=') return false;
+  auto number = [&arg](uint32_t& value) {
+    value = 0;
+    if (*arg < '0' || *arg > '9') return false;
+    while (*arg >= '0' && *arg <= '9' && value < 1000) value = value * 10 + static_cast<uint32_t>(*arg++ - '0');
+    return true;
+  };
+  uint32_t order = 0;
+  if (!number(order) || order < 2 || order > 64) return false;
+  options.ppm.order = ppm_valid_order(static_cast<int>(order));
+  if (*arg == ':') {
+    arg++;
+    uint32_t megabytes = 0;
+    if (!number(megabytes) || megabytes < 1 || megabytes > 256) return false;
+    options.ppm.memory_mb = megabytes;
+  }
+  return *arg == 0;
+}
+
 
 // Whether path names the archive being written (by full path; names the ANSI code page cannot
 // hold are never the archive's, which zub creates under its narrow name when it has one).
@@ -71,6 +111,13 @@ int parse(WideArguments& args, int first, AddOptions& options, int* files_start)
     else if (arg[0] == '-' && arg[1] == 'm' && arg[2] >= '0' && arg[2] <= '5' && arg[3] == 0)
       options.level = arg[2] - '0';
     else if (is_switch(arg, "-s")) options.solid = true;
+    else if (arg[0] == '-' && arg[1] == '-' && arg[2] == 'p' && arg[3] == 'p') {
+      options.ppm = ppm_settings_for(5);
+      if (!parse_ppm_switch(arg, options)) {
+        print_error_name("bad PPM switch (--ppm[=ORDER[:MB]], ORDER 2..64, MB 1..256): ", arg);
+        return EXIT_USAGE;
+      }
+    }
     else if (is_switch(arg, "-q")) options.quiet = true;
     else if (is_switch(arg, "-nf")) options.filters = false;
     else if ((arg[0] == '-' && arg[1] == 'p') || (arg[0] == '-' && arg[1] == 'h' && arg[2] == 'p')) {
@@ -99,7 +146,8 @@ int parse(WideArguments& args, int first, AddOptions& options, int* files_start)
 
 // A file through the encoder; stored instead when packing does not make it smaller (never
 // inside a solid stream, where every entry must pass the decoder).
-AddResult add_packed(ArchiveWriter& writer, LzEncoder& encoder, FilterStage* filters, const EntryInfo& info,
+template <class Encoder>
+AddResult add_packed(ArchiveWriter& writer, Encoder& encoder, FilterStage* filters, const EntryInfo& info,
                      DiskFile& source, const AddOptions& options, bool* stream_open) {
   PackOptions pack;
   pack.filters = filters;
@@ -124,6 +172,22 @@ AddResult add_packed(ArchiveWriter& writer, LzEncoder& encoder, FilterStage* fil
   }
   if (!source.seek(0, 0)) return ADD_READ_ERROR;
   return writer.add_file(info, data);
+}
+
+// Whether a file goes into PPM blocks: with --ppm always; at -m4 and -m5 when a trial on its
+// start says so. A solid stream keeps the kind of blocks it began with.
+bool choose_ppm(const AddOptions& options, BlockKindTrial*& trial, DiskFile& source) {
+  if (options.force_ppm) return true;
+  if (options.level < 4) return false;
+  if (trial == nullptr) {
+    trial = new (std::nothrow) BlockKindTrial(options.ppm);
+    if (trial == nullptr) report_memory_error();
+  }
+  ByteBuffer sample;
+  sample.resize(DATA_KIND_SAMPLE);
+  const int n = source.read(sample.data(), static_cast<uint32_t>(sample.length()));
+  const bool ppm = n > 0 && trial->prefer_ppm(sample.data(), static_cast<size_t>(n));
+  return source.seek(0, 0) && ppm;
 }
 
 }  // namespace
@@ -190,6 +254,8 @@ int command_add(WideArguments& args, int first) {
     return EXIT_OPEN;
   }
   LzEncoder* encoder = nullptr;
+  PpmBlockEncoder* ppm_encoder = nullptr;  // made when the first file needs it
+  BlockKindTrial* trial = nullptr;         // likewise
   if (options.level > 0) {
     encoder = new (std::nothrow) LzEncoder(options.level);
     if (encoder == nullptr) report_memory_error();
@@ -199,6 +265,8 @@ int command_add(WideArguments& args, int first) {
     filters = new (std::nothrow) FilterStage(*encoder);
     if (filters == nullptr) report_memory_error();
   }
+  if (!options.force_ppm) options.ppm = ppm_settings_for(options.level);
+  bool stream_ppm = false;  // the open solid stream is made of PPM blocks
   // In a solid archive every packed entry after the first continues the one before it, so
   // that each is decoded with the window of all before. Empty files are stored (the decoder
   // never sees them); a file that cannot be read ends the stream and the next one starts anew.
@@ -240,7 +308,14 @@ int command_add(WideArguments& args, int first) {
       if (encoder == nullptr || item.size == 0) {
         result = writer.add_file(info, data);
       } else {
-        result = add_packed(writer, *encoder, filters, info, source, options, &stream_open);
+        const bool ppm = stream_open ? stream_ppm : choose_ppm(options, trial, source);
+        if (ppm && ppm_encoder == nullptr) {
+          ppm_encoder = new (std::nothrow) PpmBlockEncoder(options.ppm);
+          if (ppm_encoder == nullptr) report_memory_error();
+        }
+        stream_ppm = ppm;
+        result = ppm ? add_packed(writer, *ppm_encoder, nullptr, info, source, options, &stream_open)
+                     : add_packed(writer, *encoder, filters, info, source, options, &stream_open);
       }
     }
     if (result != ADD_OK) {
@@ -252,6 +327,8 @@ int command_add(WideArguments& args, int first) {
   writer.end_archive();
   delete filters;
   delete encoder;
+  delete ppm_encoder;
+  delete trial;
   if (!output.close()) return EXIT_WRITE;
   return error_reporter.exit_code;
 }

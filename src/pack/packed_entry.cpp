@@ -14,7 +14,8 @@ constexpr uint64_t RESERVE_LARGE_ABOVE = 0x7FFFFFFFu;
 // Data that has not shrunk at all by then is given up on and stored.
 constexpr uint64_t GIVE_UP_AFTER = 16u << 20;
 
-void drain(ArchiveWriter& writer, LzEncoder& encoder) {
+template <class Encoder>
+void drain(ArchiveWriter& writer, Encoder& encoder) {
   size_t size = encoder.output_size();
   const uint8_t* data = encoder.output_data();
   while (size > 0) {
@@ -26,10 +27,10 @@ void drain(ArchiveWriter& writer, LzEncoder& encoder) {
   encoder.take_output();
 }
 
-}  // namespace
-
-PackResult add_packed_file(ArchiveWriter& writer, LzEncoder& encoder, const EntryInfo& info, DataSource& source,
-                           const PackOptions& options) {
+// The same for either encoder: both take an entry in pieces and hand out packed bytes.
+template <class Encoder>
+PackResult pack_entry(ArchiveWriter& writer, Encoder& encoder, const EntryInfo& info, DataSource& source,
+                      const PackOptions& options) {
   EntryInfo packed = info;
   packed.method = static_cast<uint8_t>(METHOD_STORE + options.level);
   packed.unpack_version = UNPACK_VERSION_DEFAULT;
@@ -86,4 +87,16 @@ PackResult add_packed_file(ArchiveWriter& writer, LzEncoder& encoder, const Entr
   }
   if (!writer.end_entry(done, ~crc)) return PACK_BAD_HEADER;
   return result;
+}
+
+}  // namespace
+
+PackResult add_packed_file(ArchiveWriter& writer, LzEncoder& encoder, const EntryInfo& info, DataSource& source,
+                           const PackOptions& options) {
+  return pack_entry(writer, encoder, info, source, options);
+}
+
+PackResult add_packed_file(ArchiveWriter& writer, PpmBlockEncoder& encoder, const EntryInfo& info, DataSource& source,
+                           const PackOptions& options) {
+  return pack_entry(writer, encoder, info, source, options);
 }

@@ -9,6 +9,7 @@
 #include "pack/byte_streams.h"
 #include "pack/filter_stage.h"
 #include "pack/lz_encoder.h"
+#include "pack/ppm_block_encoder.h"
 
 enum PackResult {
   PACK_OK,
@@ -35,4 +36,7 @@ struct PackOptions {
 // FILE_SOLID are set here. After PACK_READ_ERROR, and after any result in a solid stream that is
 // not PACK_OK or PACK_TRUNCATED, the encoder's stream is broken: the next entry must not continue it.
 PackResult add_packed_file(ArchiveWriter& writer, LzEncoder& encoder, const EntryInfo& info, DataSource& source,
+                           const PackOptions& options);
+// The same with PPM blocks; options.level only names the method in the header.
+PackResult add_packed_file(ArchiveWriter& writer, PpmBlockEncoder& encoder, const EntryInfo& info, DataSource& source,
                            const PackOptions& options);

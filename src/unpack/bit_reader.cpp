@@ -15,12 +15,14 @@ BitReader::BitReader(DataChannel* source) : channel(source) {
 BitReader::~BitReader() { free(buffer); }
 
 uint8_t BitReader::fetch_byte() {
-  if (byte_pos > INPUT_BUFFER_SIZE - REFILL_MARGIN) refill_input();
-  if (byte_pos >= INPUT_BUFFER_SIZE) {
-    // Only a failed refill leaves byte_pos here: the input is exhausted. Staying past data_end
-    // makes the decoder's next refill end the data.
-    byte_pos = INPUT_BUFFER_SIZE + 1;
-    return 0;
+  if (byte_pos >= data_end) {
+    refill_input();
+    if (byte_pos >= data_end) {
+      // Exhausted: nothing past data_end is ever read. Staying past it makes the decoder's
+      // next refill end the data.
+      if (byte_pos <= data_end) byte_pos = data_end + 1;
+      return 0;
+    }
   }
   return buffer[byte_pos++];
 }

@@ -105,6 +105,3 @@ bool LzDecoder::read_block_header() {
   return true;
 }
 
-// The PPM model joins here: read_ppm_header reads the flag byte this block starts with and sets
-// up (or continues) the model. Until then a PPM block ends the entry's data.
-bool LzDecoder::read_ppm_header() { return false; }

@@ -123,9 +123,8 @@ void LzDecoder::decode_blocks() {
       if (produced_size > expected_size) return;
     }
     if (block_kind == PPM_BLOCK) {
-      // The PPM model joins here (decode_byte and its escapes); until then a PPM block ends the
-      // entry's data.
-      break;
+      if (!decode_ppm_symbol()) break;
+      continue;
     }
 
     // Runs of literals skip the checks above: up to fast_end neither the window's unflushed

@@ -7,8 +7,8 @@
 // channel's CRC; unpack reports nothing. A solid entry continues the window and the tables of
 // the entry before it.
 //
-// PPM blocks are not decoded yet: an entry that uses them ends at that point (and fails its CRC
-// check). See read_ppm_header.
+// Filter records schedule filter runs over the window (lz_filters.cpp); PPM blocks are in
+// lz_ppm_block.cpp.
 #pragma once
 
 #include <stdint.h>
@@ -17,6 +17,8 @@
 #include "unpack/filter_records.h"
 #include "unpack/huffman_table.h"
 #include "unpack/lz_tables.h"
+#include "unpack/ppm_model.h"
+#include "unpack/range_decoder.h"
 
 class DataChannel;
 
@@ -59,6 +61,9 @@ class LzDecoder {
   uint32_t ppm_escape = 2;
   // Filter programs, pending runs and the VM (lz_filters.cpp).
   FilterRecords filters;
+  // PPM blocks: the model lives on from block to block and through a solid group.
+  PpmModel ppm;
+  RangeDecoder ppm_coder{input};
 
  private:
   void reset_state(bool solid);
@@ -69,6 +74,8 @@ class LzDecoder {
   bool finish_block();
   bool read_block_header();
   bool read_ppm_header();
+  // One PPM symbol with its escape code; false ends this entry's data.
+  bool decode_ppm_symbol();
   bool read_filter_code();
   void clear_filters();
   void flush_window();

@@ -137,6 +137,24 @@ done
 zub a -q -m1 src1.zub packtree/text/sources.txt > /dev/null 2>&1
 zub a -q -m5 src5.zub packtree/text/sources.txt > /dev/null 2>&1
 [ "$(stat -c %s src5.zub)" -lt "$(stat -c %s src1.zub)" ] || fail "-m5 packs text no smaller than -m1"
+# PPM blocks: forced with an order and a memory size (a 1 MB model restarts several times on a
+# few MB), chosen for text by -m5 (smaller than the LZ blocks of -m3), one model through a
+# solid group, binary data included.
+mkdir -p ppmtree
+cp -r packtree/text packtree/small ppmtree/
+head -c 200000 "$zub_binary" > ppmtree/program.bin
+seq 1 700000 > ppmtree/numbers.txt
+for ppm in "--ppm=2:1" "--ppm=64:1" "-s --ppm=6:1" "-s -m5" "--ppm"; do
+  tag=$(printf '%s' "$ppm" | tr -c 'a-z0-9' '_')
+  zub a -q $ppm "ppm$tag.zub" ppmtree > "ppm$tag.log" 2>&1 || fail "zub a $ppm exit $? ($(cat "ppm$tag.log"))"
+  zub t "ppm$tag.zub" > "ppmt$tag.log" 2>&1 || fail "zub t of $ppm exit $? ($(tail -3 "ppmt$tag.log"))"
+  zub x -q -o "ppmout$tag" "ppm$tag.zub" > /dev/null 2>&1 || fail "zub x of $ppm exit $?"
+  diff -r ppmtree "ppmout$tag/ppmtree" > /dev/null 2>&1 || fail "$ppm: the extracted tree differs"
+done
+zub a -q -m3 src3.zub packtree/text/sources.txt > /dev/null 2>&1
+[ "$(stat -c %s src5.zub)" -lt "$(stat -c %s src3.zub)" ] || fail "-m5 does not pack text smaller than -m3"
+zub a -q --ppm=1 bad.zub ppmtree > /dev/null 2>&1
+[ $? = 7 ] || fail "--ppm=1 was not refused as a bad command line"
 zub a -q -m3 small.zub packtree/small > /dev/null 2>&1
 zub a -q -s -m3 small_solid.zub packtree/small > /dev/null 2>&1
 [ "$(stat -c %s small_solid.zub)" -lt "$(stat -c %s small.zub)" ] || fail "solid packs similar files no smaller"

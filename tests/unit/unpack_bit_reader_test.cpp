@@ -80,17 +80,23 @@ TEST(UnpackBitReader, PeekAtTheEndOfAFullBuffer) {
 
 TEST(UnpackBitReader, FetchByteIgnoresBitsAndStopsAtTheEndOfExhaustedInput) {
   BitReader reader;
+  // Stale bytes behind the data: an exhausted reader must not hand them out.
+  memset(reader.buffer, 0xFF, BUFFER);
   load(reader, {0x12, 0x34});
   reader.bit_pos = 3;
   EXPECT_EQ(reader.fetch_byte(), 0x12);
   EXPECT_EQ(reader.fetch_byte(), 0x34);
   EXPECT_EQ(reader.bit_pos, 3u);
+  for (int i = 0; i < 100; i++) EXPECT_EQ(reader.fetch_byte(), 0);
+  EXPECT_EQ(reader.byte_pos, 3);
+  EXPECT_FALSE(reader.refill_input());
 
-  // Nothing left to refill from: zeros, and the position stays past the data.
+  // Near the end of a full buffer with nothing left to refill from: zeros, and the position
+  // stays past the data.
   reader.byte_pos = BUFFER - 1;
   reader.data_end = 0;
   for (int i = 0; i < 100; i++) EXPECT_EQ(reader.fetch_byte(), 0);
-  EXPECT_EQ(reader.byte_pos, BUFFER + 1);
+  EXPECT_EQ(reader.byte_pos, BUFFER - 1);
   EXPECT_FALSE(reader.refill_input());
 }
 

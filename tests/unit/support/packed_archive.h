@@ -27,10 +27,12 @@ struct PackedArchiveResult {
   int64_t archive_size = 0;
 };
 
-// Packs the entries at level (solid: one stream; keep_larger: never stored) into path.
+// Packs the entries at level (solid: one stream; keep_larger: never stored) into path; with ppm,
+// through that PPM encoder instead of an LZ encoder.
 inline PackedArchiveResult write_packed_archive(const std::string& path, const std::vector<std::string>& entries,
                                                 int level, bool solid, bool keep_larger = false,
-                                                LzEncoder* encoder_in = nullptr, FilterStage* filters = nullptr) {
+                                                LzEncoder* encoder_in = nullptr, FilterStage* filters = nullptr,
+                                                PpmBlockEncoder* ppm = nullptr) {
   PackedArchiveResult out;
   DiskFile file;
   EXPECT_TRUE(file.create(path.c_str()));
@@ -54,7 +56,8 @@ inline PackedArchiveResult write_packed_archive(const std::string& path, const s
     options.next_continues = solid;
     options.keep_larger = keep_larger || solid;
     options.filters = filters;
-    PackResult result = add_packed_file(writer, encoder, info, source, options);
+    PackResult result = ppm != nullptr ? add_packed_file(writer, *ppm, info, source, options)
+                                       : add_packed_file(writer, encoder, info, source, options);
     out.results.push_back(result);
     stream_open = solid && result == PACK_OK;
     if (result == PACK_NOT_SMALLER) {

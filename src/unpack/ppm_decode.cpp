@@ -1,0 +1,112 @@
+// PpmModel::decode_byte: choosing each interval by the range decoder's count. The encoder's
+// mirror image, choosing by the known symbol, is src/pack/ppm_encoder.cpp.
+#include "unpack/ppm_model.h"
+
+namespace {
+
+constexpr uint32_t STATE_SIZE = 6;
+constexpr uint32_t BIN_SCALE = 1u << 14;
+
+}  // namespace
+
+int PpmModel::decode_byte(RangeDecoder& coder) {
+  if (!valid_context(min_ctx_) || damaged_) return -1;
+  Interval interval;
+  if (num_stats(min_ctx_) != 1) {
+    if (!valid_stats(min_ctx_) || !decode_first(coder, interval)) return -1;
+    coder.take(interval.low, interval.high);
+  } else {
+    uint16_t* cell = bin_slot();
+    const uint32_t p = *cell;
+    if (coder.get_count_shift() < p) {
+      coder.take(0, p);
+      binary_hit(cell, one_state(min_ctx_));
+    } else {
+      coder.take(p, BIN_SCALE);
+      binary_miss(cell, one_state(min_ctx_));
+    }
+  }
+  uint32_t steps = 0;
+  while (found_ == 0) {
+    coder.normalise();
+    if (!step_to_suffix(steps) || !valid_stats(min_ctx_) || !decode_masked(coder, interval)) return -1;
+    coder.take(interval.low, interval.high);
+  }
+  // Read before the update: a rescale or a restart moves the state.
+  const int sym = static_cast<int>(symbol(found_));
+  after_symbol();
+  if (damaged_) return -1;
+  coder.normalise();
+  return sym;
+}
+
+bool PpmModel::decode_first(RangeDecoder& coder, Interval& interval) {
+  const uint32_t total = summ_freq(min_ctx_);
+  uint32_t count;
+  if (!coder.get_count(total, count) || count >= total) return false;
+  uint32_t s = stats(min_ctx_);
+  uint32_t cum = freq(s);
+  if (count < cum) {
+    interval.low = 0;
+    interval.high = cum;
+    hit_first(s, total);
+    return true;
+  }
+  // Only a damaged model gets here without the previous symbol's state.
+  if (found_ == 0) return false;
+  prev_success_ = 0;
+  for (uint32_t i = num_stats(min_ctx_) - 1; i > 0; i--) {
+    s += STATE_SIZE;
+    cum += freq(s);
+    if (cum > count) {
+      interval.low = cum - freq(s);
+      interval.high = cum;
+      hit_other(s);
+      return true;
+    }
+  }
+  interval.low = cum;
+  interval.high = total;
+  escape_first();
+  return true;
+}
+
+bool PpmModel::decode_masked(RangeDecoder& coder, Interval& interval) {
+  const uint32_t ns = num_stats(min_ctx_);
+  if (ns < num_masked_) return false;
+  const uint32_t diff = ns - num_masked_;
+  uint32_t escape;
+  SeeContext* see = choose_see(diff, escape);
+  uint32_t unmasked[256];
+  uint32_t n = 0;
+  uint32_t sum = 0;
+  uint32_t s = stats(min_ctx_);
+  for (uint32_t i = 0; i < ns; i++, s += STATE_SIZE) {
+    if (mask_[symbol(s)] != esc_count_) {
+      unmasked[n++] = s;
+      sum += freq(s);
+    }
+  }
+  const uint32_t total = escape + sum;
+  uint32_t count;
+  if (!coder.get_count(total, count) || count >= total) return false;
+  if (count < sum) {
+    uint32_t cum = 0;
+    for (uint32_t i = 0;; i++) {
+      cum += freq(unmasked[i]);
+      if (cum > count) {
+        interval.low = cum - freq(unmasked[i]);
+        interval.high = cum;
+        see_update(see);
+        hit_masked(unmasked[i]);
+        return true;
+      }
+    }
+  }
+  interval.low = sum;
+  interval.high = total;
+  for (uint32_t i = 0; i < n; i++) mask_[symbol(unmasked[i])] = esc_count_;
+  see->summ = static_cast<uint16_t>(see->summ + total);
+  num_masked_ = ns;
+  return true;
+}

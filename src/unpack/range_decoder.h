@@ -1,0 +1,64 @@
+// RangeDecoder: the carry-less range decoder of PPM blocks, reading whole bytes from the
+// LzDecoder's input. The encoder's mirror image is in src/pack/range_encoder.h.
+#pragma once
+
+#include <stdint.h>
+
+#include "unpack/bit_reader.h"
+
+namespace range_coder {
+
+// Bytes move out while the top byte of the interval is settled; a range below BOTTOM whose
+// interval still straddles a TOP boundary is cut at it instead (no carry ever reaches a byte
+// already out). One-symbol contexts code with a total of 2^SHIFT_BITS.
+constexpr uint32_t TOP = 1u << 24;
+constexpr uint32_t BOTTOM = 1u << 15;
+constexpr uint32_t SHIFT_BITS = 14;
+
+}  // namespace range_coder
+
+class RangeDecoder {
+ public:
+  explicit RangeDecoder(BitReader& source) : input(source) {}
+
+  // Four bytes of code, the first one most significant.
+  void start() {
+    low = 0;
+    code = 0;
+    range = 0xFFFFFFFFu;
+    for (int i = 0; i < 4; i++) code = (code << 8) | input.fetch_byte();
+  }
+  // The count of the next symbol among total; false when the range cannot hold total steps
+  // (damaged data: dividing by the quotient would fail).
+  bool get_count(uint32_t total, uint32_t& count) {
+    range /= total;
+    if (range == 0) return false;
+    count = (code - low) / range;
+    return true;
+  }
+  // The same for a total of 2^14.
+  uint32_t get_count_shift() {
+    range >>= range_coder::SHIFT_BITS;
+    return (code - low) / range;
+  }
+  void take(uint32_t low_count, uint32_t high_count) {
+    low += range * low_count;
+    range *= high_count - low_count;
+  }
+  void normalise() {
+    for (;;) {
+      if ((low ^ (low + range)) >= range_coder::TOP) {
+        if (range >= range_coder::BOTTOM) return;
+        range = (0u - low) & (range_coder::BOTTOM - 1);
+      }
+      code = (code << 8) | input.fetch_byte();
+      range <<= 8;
+      low <<= 8;
+    }
+  }
+
+  uint32_t low = 0;
+  uint32_t code = 0;
+  uint32_t range = 0;
+  BitReader& input;
+};
