@@ -11,6 +11,7 @@
 
 #include "support/lz_decode_fixture.h"
 #include "support/lz_stream_writer.h"
+#include "support/ppm_streams.h"
 #include "support/vm_bytecode.h"
 #include "unpack/filter_records.h"
 #include "unpack/lz_decoder.h"
@@ -125,6 +126,18 @@ TEST_F(UnpackFilterRecords, ProgramsRunOnTheirBlocks) {
     w.end_entry();
     EXPECT_EQ(decode(w.take_entry(), 6), "abcf");
   }
+}
+
+// The same record inside a PPM block: the escape value, code 3, then the framed record, every
+// byte coded by the model.
+TEST_F(UnpackFilterRecords, RecordInsideAPpmBlock) {
+  test_stream::HandCodedPpm coder;  // escape value 2
+  coder.code("abc");
+  coder.code(std::string("\x02\x03", 2));
+  coder.code(test_vm::frame_record(test_vm::make_record(new_program(add_one(), 0, 5))));
+  coder.code("hello!");
+  coder.code(std::string("\x02\x02", 2));  // end of the entry
+  EXPECT_EQ(decode(coder.finish(), 9), "abcifmmp!");
 }
 
 TEST_F(UnpackFilterRecords, GlobalsAndProgramsLastThroughSolidEntries) {

@@ -409,9 +409,9 @@ TEST_F(UnpackLzDecoder, FreshWindowIsZero) {
   EXPECT_EQ(decode_all(writer), std::string(50, '\0') + "!");
 }
 
-// What is not decoded yet ends the entry's data, after what came before it has been passed on:
-// a filter record (symbol 257) and a PPM block.
-TEST_F(UnpackLzDecoder, FilterRecordsAndPpmBlocksEndTheData) {
+// A filter record (symbol 257) that does not parse and a PPM block header that starts no model
+// end the entry's data, after what came before them has been passed on.
+TEST_F(UnpackLzDecoder, BadFilterRecordAndBadPpmHeaderEndTheData) {
   {
     StreamWriter writer;
     writer.default_table_header();

@@ -127,20 +127,14 @@ TEST_F(UnpackPpmDecoder, BlocksSwitchBothWays) {
 // Hand-coded control codes: escape + 1 is the escape value, escape + 5 a run, escape + 4 a match
 // of 32 bytes or more, any other code the escape value with the code dropped.
 TEST_F(UnpackPpmDecoder, ControlCodes) {
-  ByteBuffer out;
-  PpmEncoder coder(out);
-  const uint8_t header[] = {0xA3, 0x00};  // order 4, 1 MB, escape 2
-  out.append(header, sizeof header);
-  coder.start_model(1u << 20, 4);
-  coder.start_block();
+  test_stream::HandCodedPpm coder;
   const uint32_t symbols[] = {'A', 2, 5, 7,                // run of 11 more 'A'
                               'b', 'c', 2, 1,              // the escape value itself
                               2, 4, 0, 0, 0, 0,            // 32 bytes from distance 2
                               2, 9, 'x',                   // unknown code: escape value, 9 dropped
                               2, 2};                       // end
-  for (uint32_t s : symbols) coder.encode_byte(s);
-  coder.flush_block();
-  const std::string packed(reinterpret_cast<const char*>(out.data()), out.length());
+  for (uint32_t s : symbols) coder.code(s);
+  const std::string packed = coder.finish();
   std::string want = std::string(12, 'A') + "bc\x02";
   for (int i = 0; i < 32; i++) want += want[want.size() - 2];
   want += "\x02x";

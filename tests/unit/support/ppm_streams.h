@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "fs/buffer.h"
 #include "pack/ppm_block_encoder.h"
+#include "pack/ppm_encoder.h"
 
 namespace test_stream {
 
@@ -26,5 +28,29 @@ inline std::string ppm_entry(PpmBlockEncoder& encoder, const std::string& data, 
   encoder.take_output();
   return packed;
 }
+
+// A PPM block coded symbol by symbol, control codes and all: a reset header for an order-4
+// model in 1 MB with escape value 2, then whatever the test codes.
+class HandCodedPpm {
+ public:
+  HandCodedPpm() : coder_(out_) {
+    const uint8_t header[] = {0xA3, 0x00};
+    out_.append(header, sizeof header);
+    coder_.start_model(1u << 20, 4);
+    coder_.start_block();
+  }
+  void code(uint32_t symbol) { coder_.encode_byte(symbol); }
+  void code(const std::string& bytes) {
+    for (char c : bytes) coder_.encode_byte(static_cast<uint8_t>(c));
+  }
+  std::string finish() {
+    coder_.flush_block();
+    return std::string(reinterpret_cast<const char*>(out_.data()), out_.length());
+  }
+
+ private:
+  ByteBuffer out_;
+  PpmEncoder coder_;
+};
 
 }  // namespace test_stream
