@@ -33,6 +33,8 @@ class WideArguments {
 
 // Whether an argument is exactly the ASCII text given (a switch or a command word).
 bool is_switch(const char16_t* arg, const char* ascii);
+// Byte-exact output on the stream: Windows' C runtime would otherwise write "\n" as "\r\n".
+void make_stream_binary(void* stream);
 // Writes wide text to a stream as UTF-8.
 void print_wide(void* stream, const char16_t* text);
 // The narrow ANSI form of a wide name, or an empty text when the ANSI code page cannot hold it.

@@ -26,3 +26,5 @@ void WideArguments::wipe_original(int index, int keep) {
   size_t length = strlen(text);
   if (static_cast<size_t>(keep) < length) memset(text + keep, 0, length - keep);
 }
+
+void make_stream_binary(void*) {}

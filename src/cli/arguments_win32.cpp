@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
 #include <windows.h>
 #include <shellapi.h>
 
@@ -22,3 +25,9 @@ bool WideArguments::load(int, char**) {
 
 // The process's own command line stays as Windows keeps it; only our copy is wiped.
 void WideArguments::wipe_original(int, int) {}
+
+void make_stream_binary(void* stream) {
+  FILE* file = static_cast<FILE*>(stream);
+  fflush(file);
+  _setmode(_fileno(file), _O_BINARY);
+}

@@ -38,6 +38,7 @@ int command_comment(WideArguments& args, int first) {
     } else {
       ByteBuffer text;
       if (read_comment(reader, text)) {
+        make_stream_binary(stdout);  // the text as it was given, line ends and all
         // ANSI text to UTF-8, zero bytes inside and all.
         size_t start = 0;
         while (start <= text.length()) {
