@@ -8,7 +8,9 @@
 #include "cli/password_switch.h"
 #include "extract/error_reporter.h"
 #include "extract/extraction_options.h"
+#include "fs/os.h"
 #include "fs/strings.h"
+#include "pack/name_field.h"
 #include "startup/install_state.h"
 #include "ui/messages.h"
 #include "ui/user_interface.h"
@@ -39,23 +41,15 @@ int command_comment(WideArguments& args, int first) {
       ByteBuffer text;
       if (read_comment(reader, text)) {
         make_stream_binary(stdout);  // the text as it was given, line ends and all
-        // ANSI text to UTF-8, zero bytes inside and all.
-        size_t start = 0;
-        while (start <= text.length()) {
-          size_t end = start;
-          while (end < text.length() && text.data()[end] != 0) end++;
-          ByteBuffer piece;
-          piece.append(text.data() + start, end - start);
-          piece.push_back(0);
-          WideBuffer wide;
-          wide.resize(piece.length() * 2 + 1);
-          if (!ansi_to_wide(reinterpret_cast<const char*>(piece.data()), wide.data(),
-                            static_cast<int>(wide.length())))
-            wide.data()[0] = 0;
-          print_wide(stdout, wide.data());
-          if (end < text.length()) fputc(0, stdout);
-          start = end + 1;
-        }
+        // ANSI text to UTF-8 in one conversion by length, so that zero bytes inside pass too.
+        WideBuffer wide;
+        wide.resize(text.length() + 1);
+        const int units = os::multibyte_to_wide(os::CP_ANSI, reinterpret_cast<const char*>(text.data()),
+                                                static_cast<int>(text.length()), wide.data(),
+                                                static_cast<int>(wide.length()));
+        ByteBuffer utf8;
+        append_utf8(wide.data(), units > 0 ? static_cast<size_t>(units) : 0, utf8);
+        fwrite(utf8.data(), 1, utf8.length(), stdout);
       } else if (reader.has_comment && error_reporter.exit_code == EXIT_CRC) {
         log_error(get_message_text(MSG_COMMENT_CORRUPT));
       }

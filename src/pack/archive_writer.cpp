@@ -161,38 +161,19 @@ AddResult ArchiveWriter::add_directory(const EntryInfo& info) {
 AddResult ArchiveWriter::add_file(const EntryInfo& info, DataSource& source) {
   if (!begin_entry(info)) return ADD_BAD_HEADER;
   const uint64_t limit = fields_.force_large ? ~static_cast<uint64_t>(0) : LARGEST_SMALL_SIZE;
-  copy_buffer_.resize(COPY_CHUNK);
-  uint8_t* buffer = copy_buffer_.data();
   uint32_t crc = 0xFFFFFFFFu;
   uint64_t done = 0;
-  AddResult result = ADD_OK;
-  for (;;) {
-    keep_ui_alive();
-    uint64_t room = limit - done;
-    if (room == 0) {
-      // One byte more tells whether the source had more to give.
-      uint8_t probe;
-      int n = source.read(&probe, 1);
-      if (n < 0) {
-        discard_entry();
-        return ADD_READ_ERROR;
-      }
-      if (n > 0) result = ADD_TRUNCATED;
-      break;
-    }
-    uint32_t want = room < COPY_CHUNK ? static_cast<uint32_t>(room) : COPY_CHUNK;
-    int n = source.read(buffer, want);
-    if (n < 0) {
-      discard_entry();
-      return ADD_READ_ERROR;
-    }
-    if (n == 0) break;
-    crc = crc32_update(crc, buffer, static_cast<size_t>(n));
-    write_packed(buffer, static_cast<uint32_t>(n));
-    done += static_cast<uint64_t>(n);
+  const SourceRead read = read_source(source, limit, copy_buffer_, COPY_CHUNK, &crc, &done,
+                                      [this](const uint8_t* data, uint32_t count) {
+                                        write_packed(data, count);
+                                        return true;
+                                      });
+  if (read == SOURCE_FAILED) {
+    discard_entry();
+    return ADD_READ_ERROR;
   }
   if (!end_entry(done, ~crc)) return ADD_BAD_HEADER;
-  return result;
+  return read == SOURCE_TRUNCATED ? ADD_TRUNCATED : ADD_OK;
 }
 
 bool ArchiveWriter::begin_entry(const EntryInfo& info) {

@@ -5,7 +5,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "fs/buffer.h"
+#include "fs/crc32.h"
 #include "fs/disk_file.h"
+#include "ui/user_interface.h"
 
 class ByteSink {
  public:
@@ -62,3 +65,36 @@ class MemorySource final : public DataSource {
   size_t size_;
   size_t position_ = 0;
 };
+
+enum SourceRead {
+  SOURCE_ENDED,      // all the source had, within the limit
+  SOURCE_TRUNCATED,  // the source had more than limit bytes; limit were taken
+  SOURCE_FAILED,     // a read error
+  SOURCE_STOPPED,    // consume asked to stop
+};
+
+// An entry's data from its source, at most limit bytes, in pieces of at most chunk bytes through
+// buffer: each piece is added to *crc and *done and handed to consume(data, count), which
+// returns false to stop. At the limit one byte more tells whether the source had more.
+template <class Consume>
+SourceRead read_source(DataSource& source, uint64_t limit, ByteBuffer& buffer, uint32_t chunk, uint32_t* crc,
+                       uint64_t* done, Consume consume) {
+  buffer.resize(chunk);
+  for (;;) {
+    keep_ui_alive();
+    const uint64_t room = limit - *done;
+    if (room == 0) {
+      uint8_t probe;
+      const int n = source.read(&probe, 1);
+      if (n < 0) return SOURCE_FAILED;
+      return n > 0 ? SOURCE_TRUNCATED : SOURCE_ENDED;
+    }
+    const uint32_t want = room < chunk ? static_cast<uint32_t>(room) : chunk;
+    const int n = source.read(buffer.data(), want);
+    if (n < 0) return SOURCE_FAILED;
+    if (n == 0) return SOURCE_ENDED;
+    *crc = crc32_update(*crc, buffer.data(), static_cast<size_t>(n));
+    *done += static_cast<uint64_t>(n);
+    if (!consume(buffer.data(), static_cast<uint32_t>(n))) return SOURCE_STOPPED;
+  }
+}

@@ -3,8 +3,6 @@
 #include "pack/packed_entry.h"
 
 #include "fs/buffer.h"
-#include "fs/crc32.h"
-#include "ui/user_interface.h"
 
 namespace {
 
@@ -41,43 +39,28 @@ PackResult pack_entry(ArchiveWriter& writer, Encoder& encoder, const EntryInfo& 
 
   const uint64_t limit = info.expected_size > RESERVE_LARGE_ABOVE ? ~uint64_t{0} : LARGEST_SMALL_SIZE;
   ByteBuffer buffer;
-  buffer.resize(READ_CHUNK);
   uint32_t crc = 0xFFFFFFFFu;
   uint64_t done = 0;
-  PackResult result = PACK_OK;
-  for (;;) {
-    keep_ui_alive();
-    uint64_t room = limit - done;
-    if (room == 0) {
-      uint8_t probe;
-      int n = source.read(&probe, 1);
-      if (n < 0) {
-        writer.discard_entry();
-        return PACK_READ_ERROR;
-      }
-      if (n > 0) result = PACK_TRUNCATED;
-      break;
-    }
-    uint32_t want = room < READ_CHUNK ? static_cast<uint32_t>(room) : READ_CHUNK;
-    int n = source.read(buffer.data(), want);
-    if (n < 0) {
-      writer.discard_entry();
-      return PACK_READ_ERROR;
-    }
-    if (n == 0) break;
-    crc = crc32_update(crc, buffer.data(), static_cast<size_t>(n));
-    if (options.filters != nullptr) {
-      options.filters->write(buffer.data(), static_cast<size_t>(n));
-    } else {
-      encoder.write(buffer.data(), static_cast<size_t>(n));
-    }
-    drain(writer, encoder);
-    done += static_cast<uint64_t>(n);
-    if (!options.keep_larger && done >= GIVE_UP_AFTER && writer.packed_so_far() >= done) {
-      writer.discard_entry();
-      return PACK_NOT_SMALLER;
-    }
+  const SourceRead read =
+      read_source(source, limit, buffer, READ_CHUNK, &crc, &done, [&](const uint8_t* data, uint32_t count) {
+        if (options.filters != nullptr) {
+          options.filters->write(data, count);
+        } else {
+          encoder.write(data, count);
+        }
+        drain(writer, encoder);
+        // Packing that does not shrink the start of a long file is given up early.
+        return options.keep_larger || done < GIVE_UP_AFTER || writer.packed_so_far() < done;
+      });
+  if (read == SOURCE_FAILED) {
+    writer.discard_entry();
+    return PACK_READ_ERROR;
   }
+  if (read == SOURCE_STOPPED) {
+    writer.discard_entry();
+    return PACK_NOT_SMALLER;
+  }
+  const PackResult result = read == SOURCE_TRUNCATED ? PACK_TRUNCATED : PACK_OK;
   if (options.filters != nullptr) options.filters->end_entry();
   encoder.end_entry(options.next_continues);
   drain(writer, encoder);

@@ -55,17 +55,21 @@ SfxResult open_archive_source(const SfxParts& parts, Sources& sources) {
   return SFX_OK;
 }
 
-// Copies the rest of source to output; false on a read error. *last receives the final byte
-// copied (unchanged when nothing was).
-bool copy_all(DiskFile& source, DiskFile& output, uint8_t* last) {
+// Copies the rest of source to output, or with count >= 0 exactly count bytes of it; false on
+// a read error or a source that ends first. *last receives the final byte copied (unchanged
+// when nothing was).
+bool copy_all(DiskFile& source, DiskFile& output, uint8_t* last, int64_t count = -1) {
   ByteBuffer buffer;
   buffer.resize(COPY_CHUNK);
   for (;;) {
-    int n = source.read(buffer.data(), COPY_CHUNK);
+    const uint32_t want = count >= 0 && count < COPY_CHUNK ? static_cast<uint32_t>(count) : COPY_CHUNK;
+    if (want == 0) return true;
+    int n = source.read(buffer.data(), want);
     if (n < 0) return false;
-    if (n == 0) return true;
+    if (n == 0) return count < 0;
     output.write(buffer.data(), static_cast<uint32_t>(n));
     *last = buffer.data()[n - 1];
+    if (count >= 0) count -= n;
   }
 }
 
@@ -85,19 +89,6 @@ SfxResult copy_head(Sources& sources, DiskFile& output) {
   return output.tell() > SFX_MAX_ARCHIVE_OFFSET ? SFX_ARCHIVE_TOO_FAR : SFX_OK;
 }
 
-// Copies count bytes of source from its current position.
-bool copy_range(DiskFile& source, DiskFile& output, int64_t count) {
-  ByteBuffer buffer;
-  buffer.resize(COPY_CHUNK);
-  while (count > 0) {
-    const uint32_t want = count < COPY_CHUNK ? static_cast<uint32_t>(count) : COPY_CHUNK;
-    if (source.read(buffer.data(), want) != static_cast<int>(want)) return false;
-    output.write(buffer.data(), want);
-    count -= want;
-  }
-  return true;
-}
-
 // Marker and main header as they are, the new comment, then every block after the old comment
 // sub-blocks. Blocks hold no offsets, so they move as they are.
 SfxResult copy_archive_with_comment(DiskFile& archive, const SfxFileName& name, const SfxScript& script,
@@ -115,13 +106,13 @@ SfxResult copy_archive_with_comment(DiskFile& archive, const SfxFileName& name, 
     if (reader.current_type != BLOCK_SUB || strcmp(reader.sub_header.name, "CMT") != 0) break;
     reader.skip_block();
   }
-  if (!archive.seek(0, 0) || !copy_range(archive, output, main_end)) return SFX_READ_ERROR;
+  uint8_t last = 0;
+  if (!archive.seek(0, 0) || !copy_all(archive, output, &last, main_end)) return SFX_READ_ERROR;
   FileSink sink(output);
   ArchiveWriter writer(sink);
   CommentCoding coding;
   coding.level = script.level;
   if (!writer.add_comment(script.data, script.size, script.wide, coding)) return SFX_BAD_COMMENT;
-  uint8_t last = 0;
   if (!archive.seek(0, rest) || !copy_all(archive, output, &last)) return SFX_READ_ERROR;
   return SFX_OK;
 }

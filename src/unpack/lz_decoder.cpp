@@ -130,11 +130,12 @@ void LzDecoder::decode_blocks() {
     // Runs of literals skip the checks above: up to fast_end neither the window's unflushed
     // data nor its end is near (a pass after the run still has MAX_PASS_OUTPUT bytes of room),
     // and a literal takes at most two of the bytes kept ahead of refill_mark.
-    const uint32_t room = flushed_pos == window_pos ? WINDOW_SIZE : (flushed_pos - window_pos) & WINDOW_MASK;
-    const uint32_t to_end = WINDOW_SIZE - window_pos;
-    const uint32_t fast_end = window_pos + (room - MAX_PASS_OUTPUT - 1 < to_end ? room - MAX_PASS_OUTPUT - 1 : to_end);
     uint32_t symbol = decode_symbol(main_table, input);
     if (symbol < SYMBOL_END_OF_BLOCK) {
+      const uint32_t room = flushed_pos == window_pos ? WINDOW_SIZE : (flushed_pos - window_pos) & WINDOW_MASK;
+      const uint32_t to_end = WINDOW_SIZE - window_pos;
+      const uint32_t fast_end =
+          window_pos + (room - MAX_PASS_OUTPUT - 1 < to_end ? room - MAX_PASS_OUTPUT - 1 : to_end);
       uint32_t pos = window_pos;
       uint8_t* const out = window;
       do {

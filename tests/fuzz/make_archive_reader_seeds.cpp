@@ -7,18 +7,11 @@
 
 #include "support/block_bytes.h"
 #include "support/xor_decryptor.h"
+#include "seed_file.h"
 
 using namespace block_bytes;
 
 namespace {
-
-bool write_seed(const std::string& folder, const char* name, const std::string& bytes) {
-  std::string path = folder + "/" + name;
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && written;
-}
 
 Entry file_entry(const std::string& name, const std::string& data, uint16_t flags = 0) {
   Entry e;

@@ -9,6 +9,7 @@
 
 #include "filter_programs.h"
 #include "support/vm_bytecode.h"
+#include "seed_file.h"
 
 using namespace test_vm;
 
@@ -20,13 +21,6 @@ std::string words(std::vector<uint32_t> values) {
     for (int k = 0; k < 4; k++) s.push_back(static_cast<char>(v >> (8 * k)));
   }
   return s;
-}
-
-bool write_seed(const std::string& folder, const std::string& name, const std::string& bytes) {
-  FILE* f = fopen((folder + "/" + name).c_str(), "wb");
-  if (!f) return false;
-  const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && ok;
 }
 
 std::string x86_program() { return std::string(reinterpret_cast<const char*>(FILTER_PROGRAM_X86), FILTER_PROGRAM_X86_LENGTH); }

@@ -14,6 +14,7 @@
 #include "pack/lz_encoder.h"
 #include "support/lz_stream_writer.h"
 #include "support/vm_bytecode.h"
+#include "seed_file.h"
 
 using test_stream::StreamWriter;
 
@@ -35,14 +36,6 @@ std::string prefix(bool two_entries, size_t split, size_t expected_size) {
 std::string one_entry(StreamWriter& writer) {
   const size_t size = writer.expected.size();
   return prefix(false, 0, size) + writer.take_entry();
-}
-
-bool write_seed(const std::string& folder, const char* name, const std::string& bytes) {
-  std::string path = folder + "/" + name;
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && written;
 }
 
 std::string literals_and_matches() {

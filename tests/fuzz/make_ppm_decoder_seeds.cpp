@@ -11,6 +11,7 @@
 #include "support/generated_data.h"
 #include "support/lz_stream_writer.h"
 #include "support/ppm_streams.h"
+#include "seed_file.h"
 
 namespace {
 
@@ -27,14 +28,6 @@ std::string prefix(size_t split, size_t expected_size) {
   bytes[4] = static_cast<char>(expected_size >> 8);
   bytes[5] = static_cast<char>(expected_size >> 16);
   return bytes;
-}
-
-bool write_seed(const std::string& folder, const std::string& name, const std::string& bytes) {
-  const std::string path = folder + "/" + name;
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && written;
 }
 
 // Short matches and runs, so that the small seeds hold some.
