@@ -155,6 +155,11 @@ void copy_cut(char* dst, const char* src, size_t size) {
   dst[length] = 0;
 }
 
+void append_cut(char* dst, const char* src, size_t size) {
+  size_t used = strnlen(dst, size);
+  if (used < size) copy_cut(dst + used, src, size - used);
+}
+
 int format(char* buffer, const char* format_text, ...) {
   va_list args;
   va_start(args, format_text);

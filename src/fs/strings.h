@@ -48,6 +48,8 @@ size_t wide_length(const char16_t* s);
 void copy_wide_n(char16_t* dst, const char16_t* src, size_t n);
 // strncpy that always terminates: at most size - 1 bytes and a zero.
 void copy_cut(char* dst, const char* src, size_t size);
+// Appends src to the text in dst (a buffer of size bytes), cut so that it stays terminated.
+void append_cut(char* dst, const char* src, size_t size);
 
 int format(char* buffer, const char* format_text, ...);
 unsigned parse_decimal(const char* text);

@@ -1,6 +1,5 @@
 // The module's main routine: everything between the process entry and ExitProcess, in a fixed
-// order. Steps that belong to the dialogs, the script and the installation actions are marked
-// "seam" until those parts exist.
+// order. Steps that belong to the installation actions are marked "seam" until they exist.
 #include <windows.h>
 
 #include <stdlib.h>
@@ -9,9 +8,15 @@
 #include "extract/error_reporter.h"
 #include "fs/os.h"
 #include "fs/strings.h"
+#include "script/script_phases.h"
 #include "startup/command_line.h"
+#include "startup/destination_access.h"
 #include "startup/install_state.h"
+#include "startup/start_dialog.h"
+#include "ui/html_view.h"
 #include "ui/message_table.h"
+#include "ui/shell_services.h"
+#include "ui/user_interface.h"
 
 namespace {
 
@@ -21,6 +26,9 @@ constexpr int BITMAP_RESOURCE = 101;
 int program_main() {
   InstallState& state = install_state;
 
+  // A downloaded installer sits next to whatever else was downloaded: no library may come from
+  // its folder.
+  restrict_library_search();
   build_lead_byte_table(ansi_lead_bytes);  // 1
 
   // Whichever way the process ends, fatal_exit included, these copies are wiped.
@@ -41,16 +49,19 @@ int program_main() {
   state.icon = LoadIconA(instance, MAKEINTRESOURCEA(ICON_RESOURCE));
   state.bitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(BITMAP_RESOURCE));
 
-  // 5 seam: load the RichEdit and common-control libraries.
+  load_ui_libraries();  // 5
   load_message_table(message_table, state.module_path);  // 6
-  // 7 seam: construct the two HTML views.
-  // 8 seam: run the start dialog "STARTDLG" modally.
+  // 7: the two HTML views are process-wide and start zeroed.
+  set_user_interface(&module_user_interface());
+  run_start_dialog();  // 8
 
   state.dialog = nullptr;  // 9
 
-  // 10 seam: the exit phase of the script, when the run was neither cancelled nor had errors
-  //    nor was handed to an elevated copy.
-  // 11, 12 seam: destroy the HTML views, free the UI libraries.
+  if (state.run_state == RUN_ACTIVE && state.error_count == 0 && state.child_process == nullptr)  // 10
+    run_script_phase(module_script_host(), state.script_text, PHASE_EXIT);
+  release_html_view(license_view);  // 11
+  release_html_view(text_view);
+  free_ui_libraries();  // 12
   // 13 seam: delete the TempMode folder.
 
   SecureZeroMemory(state.typed_password, sizeof(state.typed_password));  // 14
@@ -67,7 +78,7 @@ int program_main() {
     set_exit_code(EXIT_USER_BREAK);
   state.run_state = RUN_CLOSING;  // 18
 
-  // 19 seam: wait for the elevated copy when one was started.
+  finish_elevated_copy();  // 19
 
   return error_reporter.exit_code;  // 20
 }

@@ -29,3 +29,17 @@ zub_wine_test(zubsfx_silent_ends_wine
 
 set_tests_properties(zub_version_wine zub_bad_command_exit_code_wine zubsfx_resources_wine
                      zubsfx_silent_ends_wine PROPERTIES TIMEOUT 90)
+
+# The installer end to end: installers made by zub.exe, driven through window messages by
+# gui_driver.exe, results checked from the Linux side. One test per scenario.
+add_executable(gui_driver ${CMAKE_CURRENT_LIST_DIR}/gui_driver.cpp)
+target_link_libraries(gui_driver PRIVATE comctl32 gdi32 user32)
+set(ZUB_INSTALLER_SCENARIOS
+  silent silent2 destination_with_spaces normal cancel_before_install cancel_during_extraction
+  crc_error cannot_create password password_wrong password_cancel replace license_accept
+  license_decline translation right_to_left not_accessible)
+foreach(scenario ${ZUB_INSTALLER_SCENARIOS})
+  zub_wine_test(installer_${scenario}_wine ${CMAKE_CURRENT_LIST_DIR}/installer_gui.sh ${scenario}
+    $<TARGET_FILE:zub> $<TARGET_FILE:zubsfx> $<TARGET_FILE:gui_driver>)
+  set_tests_properties(installer_${scenario}_wine PROPERTIES TIMEOUT 180)
+endforeach()

@@ -1,0 +1,51 @@
+// What the script does to the start dialog and the license dialog.
+#include <windows.h>
+
+#include "resources/resource_ids.h"
+#include "script/script_host.h"
+#include "startup/install_state.h"
+#include "startup/start_dialog.h"
+#include "ui/prompt_dialogs.h"
+
+namespace {
+
+HWND start_dialog() { return static_cast<HWND>(install_state.dialog); }
+
+class ModuleScriptHost final : public ScriptHost {
+ public:
+  void set_dialog_title(const char* title) override {
+    if (start_dialog() != nullptr) SetWindowTextA(start_dialog(), title);
+  }
+
+  void set_destination(const char* folder) override {
+    if (start_dialog() != nullptr) SetDlgItemTextA(start_dialog(), IDC_DESTINATION, folder);
+  }
+
+  void add_destination_choice(const char* folder) override {
+    if (start_dialog() != nullptr)
+      SendDlgItemMessageA(start_dialog(), IDC_DESTINATION, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(folder));
+  }
+
+  bool ask_temp_mode_question(const char* question, const char* caption) override {
+    return MessageBoxA(start_dialog(), question, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+  }
+
+  void end_dialog(int result) override {
+    if (start_dialog() != nullptr) end_start_dialog(start_dialog(), result);
+  }
+
+  void set_license_caption(const char* caption) override { set_license_dialog_caption(caption); }
+
+  // The remembered destination, the programs, deletions and shortcuts are the installation
+  // actions' business; until they exist the script's requests for them change nothing.
+  void lookup_saved_destination(char*) override {}
+  void run_program(const char*, bool) override {}
+  void delete_matching(const char*) override {}
+  void create_shortcut(const char* const[SCRIPT_PARAMETER_COUNT]) override {}
+};
+
+ModuleScriptHost module_host;
+
+}  // namespace
+
+ScriptHost& module_script_host() { return module_host; }

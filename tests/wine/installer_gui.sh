@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# One end-to-end scenario of the installer under Wine:
+#
+#   installer_gui.sh SCENARIO ZUB.EXE ZUBSFX.EXE GUI_DRIVER.EXE
+#
+# The installer is made by zub.exe from generated files and a script, started and operated by
+# gui_driver.exe (see its header for the steps), and its results are checked from here.
+# ZUB_SCREENSHOTS=DIR keeps PNG screenshots of the dialogs the scenario shows.
+set -uo pipefail
+
+scenario=$1 zub_exe=$(realpath "$2") module=$(realpath "$3") driver=$(realpath "$4")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+run="$here/../../scripts/wine-run.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zub-installer-$scenario.XXXXXX")
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() { local what=$1; shift; if "$@"; then echo "ok: $what"; else fail "$what"; fi; }
+
+windows_path() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
+zub() { "$run" "$zub_exe" "$@" >zub.log 2>&1 || { cat zub.log; echo "zub $* failed"; exit 1; }; }
+
+# drive STEP... -- ARGS: runs the installer setup.exe under the driver; the driver's output is in
+# drive.log (CR removed) and on stdout.
+drive() {
+  local steps=()
+  while [ "$1" != -- ]; do steps+=("$1"); shift; done
+  shift
+  timeout -k 5 150 "$run" "$driver" "${steps[@]}" -- "$(windows_path "$work/setup.exe")" "$@" \
+    | tr -d '\r' >drive.log
+  cat drive.log
+  grep -q '^RESULT ok$' drive.log
+}
+
+# The sample payload: a small tree with a text file and some binary data.
+make_payload() {
+  mkdir -p payload/docs
+  printf 'Hello from the installer.\r\n' >payload/docs/readme.txt
+  head -c 200000 /dev/urandom >payload/data.bin
+}
+
+# make_installer [ZUB A SWITCHES...]: setup.exe from payload/ with script.txt when it exists.
+make_installer() {
+  local comment=()
+  [ -f script.txt ] && comment=(-z script.txt)
+  zub a -q "$@" "${comment[@]}" -ep1 --sfx "$(windows_path "$module")" setup.exe payload/*
+}
+
+same_tree() { diff -r payload "$1" >/dev/null; }
+no_file() { [ ! -e "$1" ]; }
+
+# Screenshots: the driver saves BMP files; they are kept as PNG when asked.
+keep_shots() {
+  [ -n "${ZUB_SCREENSHOTS:-}" ] || return 0
+  mkdir -p "$ZUB_SCREENSHOTS"
+  local shot
+  for shot in *.bmp; do
+    [ -e "$shot" ] || continue
+    python3 "$here/bmp_to_png.py" "$shot" "$ZUB_SCREENSHOTS/${shot%.bmp}.png"
+  done
+}
+shot() { if [ -n "${ZUB_SCREENSHOTS:-}" ]; then echo "shot:$(windows_path "$work/$1.bmp")"; else echo sleep:0; fi; }
+
+title="Moxel self-extracting archive"
+
+case "$scenario" in
+  silent)
+    make_payload && make_installer
+    check "-s: no window, exit 0" drive nowindow exit:0 -- -s "-d$(windows_path "$work/out")"
+    check "-s: the files" same_tree out
+    # -S1 is the same switch
+    check "-S1: exit 0" drive nowindow exit:0 -- -S1 "-d$(windows_path "$work/out1")"
+    check "-S1: the files" same_tree out1
+    ;;
+  silent2)
+    make_payload
+    head -c 100000000 /dev/zero >payload/zeros.bin  # the installation lasts long enough to be seen
+    make_installer -m0
+    check "-s2: the dialog shows and installs by itself" \
+      drive "wait:$title" exit:0 -- -s2 "-d$(windows_path "$work/out")"
+    check "-s2: the files" same_tree out
+    ;;
+  destination_with_spaces)
+    make_payload && make_installer
+    mkdir -p "Program Files"
+    check "a quoted -d token" drive nowindow exit:0 -- -s "-d$(windows_path "$work/Program Files/My App")"
+    check "the files under the path with spaces" same_tree "Program Files/My App"
+    # Only the path after -d in quotes: the driver passes the token as it is.
+    check "quotes around the path only" drive nowindow exit:0 -- -s "-d\"$(windows_path "$work/Program Files/Other App")\""
+    check "the files there too" same_tree "Program Files/Other App"
+    ;;
+  normal)
+    make_payload
+    printf 'Title=Demo setup\r\nText\r\n{\r\nWelcome to the demo.\r\n\r\nIt installs two files.\r\n}\r\n' >script.txt
+    make_installer
+    check "the script's text in the text view, Install, exit 0" \
+      drive "wait:Demo setup" "text:103:Welcome to the demo." "print:103" "$(shot start_dialog)" \
+            click:1 exit:0 -- "-d$(windows_path "$work/out")"
+    check "the files" same_tree out
+    ;;
+  cancel_before_install)
+    make_payload && make_installer
+    check "Cancel before Install gives 255" drive "wait:$title" click:2 exit:255 -- "-d$(windows_path "$work/out")"
+    check "nothing extracted" no_file out/data.bin
+    ;;
+  cancel_during_extraction)
+    make_payload
+    head -c 300000000 /dev/zero >payload/big.bin
+    make_installer -m0
+    check "Cancel while big.bin is written gives 255" \
+      drive "wait:$title" click:1 "text:103:Extracting big.bin" click:2 exit:255 -- "-d$(windows_path "$work/out")"
+    check "the unfinished file is removed" no_file out/big.bin
+    ;;
+  crc_error)
+    make_payload
+    printf 'damaged file content\r\n' >payload/docs/bad.txt
+    make_installer -m0
+    # Flip one byte of the stored bad.txt.
+    python3 - <<'PY'
+data = bytearray(open("setup.exe", "rb").read())
+at = data.rfind(b"damaged file content")
+data[at] ^= 0x20
+open("setup.exe", "wb").write(data)
+PY
+    check "CRC error: red line, message 132, Close, exit 3" \
+      drive "wait:$title" click:1 wait:Error "text:65535:Some installation files are corrupt" click:1 \
+            "wait:$title" "text:1:Close" "text:103:CRC failed in docs\\bad.txt" progress "$(shot crc_error)" \
+            click:1 exit:3 -- "-d$(windows_path "$work/out")"
+    check "progress 100 at the end" grep -q '^progress 100$' drive.log
+    check "the damaged file is deleted" no_file out/docs/bad.txt
+    check "the other files are there" cmp -s payload/data.bin out/data.bin
+    if [ -n "${ZUB_SCREENSHOTS:-}" ]; then
+      check "the error line is drawn in dark red" python3 "$here/bmp_to_png.py" --count-colour a00000 crc_error.bmp
+    fi
+    ;;
+  cannot_create)
+    make_payload
+    printf 'Overwrite=1\r\n' >script.txt
+    make_installer
+    mkdir -p out/data.bin  # a folder where the file must go
+    check "a file that cannot be created: message 131, exit 9" \
+      drive "wait:$title" click:1 wait:Error "text:65535:Some files could not be created" click:1 \
+            "wait:$title" "text:103:data.bin" click:1 exit:9 -- "-d$(windows_path "$work/out")"
+    ;;
+  not_accessible)
+    make_payload && make_installer
+    # A drive whose root cannot be written (as a read-only medium): access is denied, so an
+    # elevated copy is started; under Wine it meets the same wall and reports it.
+    source "$ZUB_WINE_STATE/env"
+    ln -sfn /sys "$WINEPREFIX/dosdevices/s:"
+    check "not writable: the elevated copy reports it, the first copy ends with its code 1" \
+      drive "wait:$title" click:1 waitany:Error "text:65535:folder is not accessible" \
+            "text:65535:S:\\zub-dest" click:1 exit:1 -- '-dS:\zub-dest'
+    rm -f "$WINEPREFIX/dosdevices/s:"
+    ;;
+  *)
+    echo "unknown scenario $scenario"; exit 2 ;;
+esac
+
+keep_shots
+[ "$failures" -eq 0 ] && echo "PASS $scenario" || { echo "$failures check(s) failed in $scenario"; exit 1; }
