@@ -15,6 +15,7 @@
 //   style:ID            prints the window and extended styles of control ID (0 = the window)
 //   size                prints the current window's outer size ("size W H")
 //   shot:FILE           saves the current window as a 24-bit BMP file
+//   list                prints the program's top-level windows
 //   sleep:MS            waits
 //   nowindow            fails if the program shows any window before it ends
 //   exit:CODE           waits for the program to end and checks its exit code; meanwhile it
@@ -73,6 +74,17 @@ BOOL CALLBACK visit_window(HWND window, LPARAM data) {
   if (strcmp(caption, search.title) != 0) return TRUE;
   search.found = window;
   return FALSE;
+}
+
+BOOL CALLBACK print_window(HWND window, LPARAM) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != program.dwProcessId) return TRUE;
+  char class_name[64], caption[80];
+  GetClassNameA(window, class_name, sizeof(class_name));
+  GetWindowTextA(window, caption, sizeof(caption));
+  printf("window %s \"%s\" visible %d\n", class_name, caption, IsWindowVisible(window) ? 1 : 0);
+  return TRUE;
 }
 
 bool program_running() { return WaitForSingleObject(program.hProcess, 0) == WAIT_TIMEOUT; }
@@ -223,6 +235,8 @@ int run_step(const std::string& step) {
     Sleep(300);  // let the window finish painting
     if (!save_bitmap(current, value.c_str())) return fail("cannot save " + value);
     printf("saved %s\n", value.c_str());
+  } else if (name == "list") {
+    EnumWindows(print_window, 0);
   } else if (name == "sleep") {
     Sleep(static_cast<DWORD>(atoi(value.c_str())));
   } else if (name == "nowindow") {

@@ -49,6 +49,17 @@ make_installer() {
   zub a -q "$@" "${comment[@]}" -ep1 --sfx "$(windows_path "$module")" setup.exe payload/*
 }
 
+# Flips one byte of the stored text "damaged file content" in FILE.
+damage_stored_text() {
+  python3 - "$1" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.rfind(b"damaged file content")
+data[at] ^= 0x20
+open(sys.argv[1], "wb").write(data)
+PY
+}
+
 same_tree() { diff -r payload "$1" >/dev/null; }
 no_file() { [ ! -e "$1" ]; }
 
@@ -118,13 +129,7 @@ case "$scenario" in
     make_payload
     printf 'damaged file content\r\n' >payload/docs/bad.txt
     make_installer -m0
-    # Flip one byte of the stored bad.txt.
-    python3 - <<'PY'
-data = bytearray(open("setup.exe", "rb").read())
-at = data.rfind(b"damaged file content")
-data[at] ^= 0x20
-open("setup.exe", "wb").write(data)
-PY
+    damage_stored_text setup.exe
     check "CRC error: red line, message 132, Close, exit 3" \
       drive "wait:$title" click:1 wait:Error "text:65535:Some installation files are corrupt" click:1 \
             "wait:$title" "text:1:Close" "text:103:CRC failed in docs\\bad.txt" progress "$(shot crc_error)" \
@@ -155,6 +160,110 @@ PY
       drive "wait:$title" click:1 waitany:Error "text:65535:folder is not accessible" \
             "text:65535:S:\\zub-dest" click:1 exit:1 -- '-dS:\zub-dest'
     rm -f "$WINEPREFIX/dosdevices/s:"
+    ;;
+  no_archive)
+    cp "$module" setup.exe
+    check "-s without an archive: the error box, then the dialog with the log and Close" \
+      drive waitany:Error "text:65535:Errors encountered" click:1 "wait:$title" \
+            "text:103:The archive is either in unknown format or damaged" "text:1:Close" click:1 exit:1 -- -s
+    ;;
+  password)
+    make_payload && make_installer -psecret
+    check "the password is asked once and used for every file" \
+      drive "wait:$title" click:1 "wait:Enter password" print:102 "$(shot password_prompt)" \
+            settext:101:secret click:1 exit:0 -- "-d$(windows_path "$work/out")"
+    check "the files" same_tree out
+    check "with -p no prompt at all" drive nowindow exit:0 -- -s -psecret "-d$(windows_path "$work/out2")"
+    check "the files" same_tree out2
+    ;;
+  password_wrong)
+    make_payload && make_installer -psecret
+    check "a wrong password: CRC errors, message 132, exit 3" \
+      drive "wait:$title" click:1 "wait:Enter password" settext:101:wrong click:1 wait:Error \
+            "text:65535:Some installation files are corrupt" click:1 "wait:$title" \
+            "text:103:(wrong password ?)" print:103 click:1 exit:3 -- "-d$(windows_path "$work/out")"
+    check "no prompt for the second file" test "$(grep -c 'wrong password' drive.log)" -ge 1
+    check "no file left" no_file out/data.bin
+    ;;
+  password_cancel)
+    make_payload && make_installer -psecret
+    check "Cancel in the password prompt gives 255" \
+      drive "wait:$title" click:1 "wait:Enter password" click:2 exit:255 -- "-d$(windows_path "$work/out")"
+    check "no file left" no_file out/data.bin
+    ;;
+  replace)
+    mkdir -p payload out
+    for f in a b c d e f; do printf 'new %s\r\n' $f >payload/$f.txt; printf 'old %s\r\n' $f >out/$f.txt; done
+    chmod 444 out/a.txt
+    make_installer
+    cp -r out out_all_no
+    cp -r out out_cancel
+    check "Yes, No, Rename, Rename+Cancel then No, Yes to All" \
+      drive "wait:$title" click:1 "wait:Confirm file replace" "text:101:a.txt" print:104 print:105 \
+            print:106 print:107 "$(shot replace_prompt)" click:108 \
+            "wait:Confirm file replace" "text:101:b.txt" click:109 \
+            "wait:Confirm file replace" "text:101:c.txt" click:110 wait:Rename "text:101:c.txt" \
+            "$(shot rename_prompt)" settext:102:c-new.txt click:1 \
+            "wait:Confirm file replace" "text:101:d.txt" click:110 wait:Rename click:2 \
+            "wait:Confirm file replace" "text:101:d.txt" click:109 \
+            "wait:Confirm file replace" "text:101:e.txt" click:111 exit:0 -- "-d$(windows_path "$work/out")"
+    check "Yes replaced the read-only a.txt" grep -q 'new a' out/a.txt
+    check "No kept b.txt" grep -q 'old b' out/b.txt
+    check "Rename wrote c-new.txt" grep -q 'new c' out/c-new.txt
+    check "and kept c.txt" grep -q 'old c' out/c.txt
+    check "Cancel in the rename prompt asked again; No kept d.txt" grep -q 'old d' out/d.txt
+    check "Yes to All replaced e.txt and f.txt" grep -q 'new f' out/f.txt
+    check "No to All keeps every file" \
+      drive "wait:$title" click:1 "wait:Confirm file replace" click:112 exit:0 -- "-d$(windows_path "$work/out_all_no")"
+    check "all old" test "$(cat out_all_no/*.txt | grep -c old)" -eq 6
+    check "Cancel in the replace prompt gives 255" \
+      drive "wait:$title" click:1 "wait:Confirm file replace" click:113 exit:255 -- "-d$(windows_path "$work/out_cancel")"
+    ;;
+  license_accept)
+    make_payload
+    printf 'License=Terms of use\r\n{\r\nYou may use this demo.\r\n}\r\n' >script.txt
+    make_installer
+    check "the license is shown; Accept leads to the start dialog" \
+      drive "wait:Terms of use" "text:101:You may use this demo." "$(shot license_dialog)" click:1 \
+            "wait:$title" click:1 exit:0 -- "-d$(windows_path "$work/out")"
+    check "the files" same_tree out
+    ;;
+  license_decline)
+    make_payload
+    printf 'License=Terms of use\r\n{\r\nYou may use this demo.\r\n}\r\nSetup=notepad.exe\r\n' >script.txt
+    make_installer
+    check "Decline gives 255" drive "wait:Terms of use" click:2 exit:255 -- "-d$(windows_path "$work/out")"
+    check "nothing extracted" no_file out/data.bin
+    ;;
+  translation)
+    make_payload
+    printf 'damaged file content\r\n' >payload/bad.txt
+    zub a -q -m0 -ep1 archive.zub payload/*
+    damage_stored_text archive.zub
+    # "Close" and the scale of the start dialog, keyed by the CRC-32 of their English texts.
+    printf '***messages**\r\n28968711="Schliessen"\r\n3478d231="120*110"\r\n' >table.txt
+    zub sfx "$(windows_path "$module")" archive.zub setup.exe
+    drive "wait:$title" size click:2 exit:255 -- "-d$(windows_path "$work/plain")" >/dev/null
+    plain_size=$(sed -n 's/^size //p' drive.log)
+    zub sfx --table table.txt "$(windows_path "$module")" archive.zub setup.exe
+    check "a translated Close button on a scaled dialog" \
+      drive "wait:$title" size click:1 wait:Error click:1 "wait:$title" "text:1:Schliessen" \
+            "$(shot translated)" click:1 exit:3 -- "-d$(windows_path "$work/out")"
+    scaled_size=$(sed -n 's/^size //p' drive.log)
+    echo "size without the table: $plain_size; with 120*110: $scaled_size"
+    check "the dialog is about 120 % as wide and 110 % as high" python3 - "$plain_size" "$scaled_size" <<'PY'
+import sys
+(w0, h0), (w1, h1) = (map(int, s.split()) for s in sys.argv[1:3])
+sys.exit(0 if abs(w1 / w0 - 1.2) < 0.03 and abs(h1 / h0 - 1.1) < 0.05 else 1)
+PY
+    ;;
+  right_to_left)
+    make_payload
+    printf '***messages**\r\n50a17ae8="RTL"\r\n' >table.txt
+    zub a -q -ep1 --table table.txt --sfx "$(windows_path "$module")" setup.exe payload/*
+    check "RTL lays the start dialog out right to left" \
+      drive "wait:$title" style:0 "$(shot right_to_left)" click:2 exit:255 -- "-d$(windows_path "$work/out")"
+    check "WS_EX_LAYOUTRTL is set" python3 -c "import re,sys; m=re.search(r'^style 0: \S+ (\S+)$', open('drive.log').read(), re.M); sys.exit(0 if m and int(m.group(1),16) & 0x400000 else 1)"
     ;;
   *)
     echo "unknown scenario $scenario"; exit 2 ;;

@@ -23,12 +23,8 @@ zub_wine_test(zub_bad_command_exit_code_wine
 zub_wine_test(zubsfx_resources_wine
   resource_probe zubsfx.exe WORKING_DIRECTORY $<TARGET_FILE_DIR:zubsfx>)
 
-# Silent start without an archive behind the module: it must end by itself.
-zub_wine_test(zubsfx_silent_ends_wine
-  ${ZUB_EXPECT_RUN} --timeout 30 --exit 0 -- $<TARGET_FILE:zubsfx> -s)
-
 set_tests_properties(zub_version_wine zub_bad_command_exit_code_wine zubsfx_resources_wine
-                     zubsfx_silent_ends_wine PROPERTIES TIMEOUT 90)
+                     PROPERTIES TIMEOUT 90)
 
 # The installer end to end: installers made by zub.exe, driven through window messages by
 # gui_driver.exe, results checked from the Linux side. One test per scenario.
@@ -37,7 +33,7 @@ target_link_libraries(gui_driver PRIVATE comctl32 gdi32 user32)
 set(ZUB_INSTALLER_SCENARIOS
   silent silent2 destination_with_spaces normal cancel_before_install cancel_during_extraction
   crc_error cannot_create password password_wrong password_cancel replace license_accept
-  license_decline translation right_to_left not_accessible)
+  license_decline translation right_to_left not_accessible no_archive)
 foreach(scenario ${ZUB_INSTALLER_SCENARIOS})
   zub_wine_test(installer_${scenario}_wine ${CMAKE_CURRENT_LIST_DIR}/installer_gui.sh ${scenario}
     $<TARGET_FILE:zub> $<TARGET_FILE:zubsfx> $<TARGET_FILE:gui_driver>)
