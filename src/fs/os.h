@@ -172,6 +172,10 @@ bool program_files_folder(char* out, uint32_t size);
 // GetTempPath: the temporary folder, ending in a backslash; its length, 0 on failure or when it
 // does not fit in size bytes.
 uint32_t temp_folder(char* out, uint32_t size);
+// Creates a new folder that only the user, SYSTEM and the administrators can open (POSIX: mode
+// 0700). Fails with ERR_ALREADY_EXISTS (183) when the name exists: an existing folder is never
+// taken over.
+bool create_private_directory(const char* name);
 
 // Ends the process at once with code.
 [[noreturn]] void exit_process(uint32_t code);

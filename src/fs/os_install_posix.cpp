@@ -1,6 +1,8 @@
 // The POSIX stand-ins for the system services the installation script needs: environment
 // expansion as Windows does it, a fixed Program Files folder, and TMPDIR as the temporary folder.
+#include <errno.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <string.h>
 
 #include "fs/os.h"
@@ -96,6 +98,16 @@ uint32_t temp_folder(char* out, uint32_t size) {
     out[length] = 0;
   }
   return static_cast<uint32_t>(length);
+}
+
+bool create_private_directory(const char* name) {
+  char path[PATH_BYTES];
+  if (!system_path_narrow(name, path, sizeof(path))) return false;
+  if (mkdir(path, 0700) != 0) {
+    set_error_from_errno(errno, path);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace os

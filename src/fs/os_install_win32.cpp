@@ -1,6 +1,8 @@
 // The Windows back end of the system services the installation script needs: environment
 // expansion, the Program Files folder from the registry and the temporary folder.
 #include <windows.h>
+#include <sddl.h>
+#include <stdio.h>
 
 #include "fs/os.h"
 
@@ -28,6 +30,42 @@ bool program_files_folder(char* out, uint32_t size) {
 uint32_t temp_folder(char* out, uint32_t size) {
   DWORD length = GetTempPathA(size, out);
   return length < size ? length : 0;
+}
+
+namespace {
+
+// "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;<user>)": full access for SYSTEM, the
+// administrators and the user, inherited by everything inside, nothing from the parent.
+bool private_folder_descriptor(PSECURITY_DESCRIPTOR* descriptor) {
+  HANDLE token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  BYTE buffer[256];
+  DWORD size = 0;
+  bool ok = GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &size) != FALSE;
+  CloseHandle(token);
+  char* user = nullptr;
+  if (!ok || !ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &user)) return false;
+  char text[256];
+  snprintf(text, sizeof(text), "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;%s)", user);
+  LocalFree(user);
+  return ConvertStringSecurityDescriptorToSecurityDescriptorA(text, SDDL_REVISION_1, descriptor, nullptr) != FALSE;
+}
+
+}  // namespace
+
+bool create_private_directory(const char* name) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), nullptr, FALSE};
+  // Systems without access lists (the 9x family) create a plain folder.
+  if (windows_nt_major() > 0) {
+    if (!private_folder_descriptor(&descriptor)) return false;
+    attributes.lpSecurityDescriptor = descriptor;
+  }
+  BOOL created = CreateDirectoryA(name, &attributes);
+  DWORD error = GetLastError();
+  if (descriptor != nullptr) LocalFree(descriptor);
+  SetLastError(error);
+  return created != FALSE;
 }
 
 }  // namespace os

@@ -11,10 +11,13 @@
 namespace {
 
 constexpr int QUESTION_SIZE = 2049;  // the question is cut to 2,048 characters
+constexpr int TEMP_FOLDER_TRIES = 10000;
 
 }  // namespace
 
-void choose_temp_folder(char* out) {
+bool create_temp_folder() {
+  char* out = install_state.temp_folder;
+  out[0] = 0;
   char folder[NAME_SIZE];
   if (os::temp_folder(folder, sizeof(folder)) == 0) folder[0] = 0;
   size_t length = strlen(folder);
@@ -22,18 +25,23 @@ void choose_temp_folder(char* out) {
     folder[length++] = '\\';
     folder[length] = 0;
   }
-  for (int number = 0;; number++) {
-    format(out, "%s%s%d", folder, "ZubSFX", number);
-    if (os::get_attributes(out) == os::INVALID_ATTRIBUTES) return;
+  char candidate[NAME_SIZE];
+  for (int number = 0; number < TEMP_FOLDER_TRIES; number++) {
+    format(candidate, "%s%s%d", folder, "ZubSFX", number);
+    if (os::create_private_directory(candidate)) {
+      copy_cut(out, candidate, NAME_SIZE);
+      return true;
+    }
+    if (os::last_error() != os::ERR_ALREADY_EXISTS) return false;
   }
+  return false;
 }
 
 void apply_temp_mode_ready(ScriptHost& host, const char* value, const char* question_parameter,
                            const char* caption_parameter) {
   InstallState& state = install_state;
-  char folder[NAME_SIZE];
-  choose_temp_folder(folder);
-  host.set_destination(folder);
+  if (state.temp_folder[0] == 0) create_temp_folder();
+  host.set_destination(state.temp_folder);
   if (value[0] == 0 || state.silent_switch) return;
 
   char text[SCRIPT_LINE_SIZE];

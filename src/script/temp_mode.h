@@ -3,9 +3,11 @@
 
 #include "script/script_host.h"
 
-// The first name "ZubSFX<n>" (n = 0, 1, ...) in the temporary folder that names no existing
-// file or folder, into out (1,024 bytes). The folder itself is created by the Install step.
-void choose_temp_folder(char* out);
+// Creates the folder "ZubSFX<n>" in the temporary folder with the first n (0, 1, ...) whose name
+// is free, private to the user, and records it in install_state.temp_folder: the installation
+// goes there and nowhere else, and only that folder is removed at the end. False (and no
+// folder) when none can be created.
+bool create_temp_folder();
 
 // Proposes the temporary folder and, when the value asks a question and no silent switch was
 // given, asks it; any answer but Yes cancels the run and ends the start dialog.

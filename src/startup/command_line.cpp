@@ -37,6 +37,11 @@ void apply_switch(const char* token, InstallState& state) {
       if (upper_char(static_cast<unsigned char>(token[2])) == 'L' && token[3] == 0)
         state.elevated = true;
       break;
+    case 'K':
+      // The pipe through which an elevated copy receives the password (see password_handover).
+      if (strncmp(token + 2, PASSWORD_PIPE_PREFIX, strlen(PASSWORD_PIPE_PREFIX)) == 0)
+        copy_cut(state.password_pipe, token + 2, sizeof(state.password_pipe));
+      break;
     case 'S': {
       char mode = token[2];
       if (mode == 0 || mode == '1') {

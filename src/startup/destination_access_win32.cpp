@@ -3,12 +3,12 @@
 #include <shellapi.h>
 #include <stdio.h>
 
-#include "crypt/secure_wipe.h"
 #include "extract/error_reporter.h"
 #include "fs/directories.h"
 #include "fs/os.h"
 #include "fs/strings.h"
 #include "startup/install_state.h"
+#include "startup/password_handover.h"
 
 namespace {
 
@@ -44,9 +44,14 @@ DestinationAccess check_destination(const char* destination) {
 
 bool relaunch_elevated(HWND dialog, const char* destination) {
   InstallState& state = install_state;
-  char parameters[3 * NAME_SIZE + 64];
-  snprintf(parameters, sizeof(parameters), "-el -s2 \"-d%s\" \"-p%s\" \"-sp%s\"", destination,
-           state.password_switch, state.setup_params_switch);
+  // The password goes through a pipe, not the command line: "-p" stays empty and "-k" names the
+  // pipe. Without the pipe the copy asks for the password itself.
+  PasswordHandover handover = open_password_handover();
+  char parameters[3 * NAME_SIZE + 160];
+  int length = snprintf(parameters, sizeof(parameters), "-el -s2 \"-d%s\" \"-p\" \"-sp%s\"", destination,
+                        state.setup_params_switch);
+  if (handover.pipe != INVALID_HANDLE_VALUE && length > 0 && static_cast<size_t>(length) < sizeof(parameters))
+    snprintf(parameters + length, sizeof(parameters) - length, " -k%s", handover.name);
   SHELLEXECUTEINFOA info;
   ZeroMemory(&info, sizeof(info));
   info.cbSize = sizeof(info);
@@ -58,8 +63,11 @@ bool relaunch_elevated(HWND dialog, const char* destination) {
   info.lpDirectory = ".";
   info.nShow = SW_SHOWNORMAL;
   bool started = ShellExecuteExA(&info) != FALSE && info.hProcess != nullptr;
-  secure_wipe(parameters, sizeof(parameters));
-  if (!started) return false;
+  if (!started) {
+    hand_over_password(handover, nullptr);  // closes the pipe
+    return false;
+  }
+  hand_over_password(handover, info.hProcess);
   WaitForInputIdle(info.hProcess, 10000);
   Sleep(500);
   state.child_process = info.hProcess;

@@ -26,6 +26,8 @@ struct InstallState {
   bool log_started;
   bool temp_mode, save_path;
   bool temp_declined;
+  // The TempMode folder this process created, the only one it may delete; empty when none.
+  char temp_folder[NAME_SIZE];
   char script_path[NAME_SIZE];
   bool overwrite_all, skip_all;
   int run_state;
@@ -37,6 +39,11 @@ struct InstallState {
   void* message_parent;
   void* child_process;
   char typed_password[PASSWORD_SIZE];
+  // -k: the pipe an elevated copy reads its password from instead of its command line.
+  char password_pipe[96];
 };
+
+// Every password pipe's name starts so: the switch cannot make the program open anything else.
+constexpr const char* PASSWORD_PIPE_PREFIX = "\\\\.\\pipe\\zubsfx-password-";
 
 extern InstallState install_state;

@@ -1,5 +1,5 @@
 // The module's main routine: everything between the process entry and ExitProcess, in a fixed
-// order. Steps that belong to the installation actions are marked "seam" until they exist.
+// order.
 #include <windows.h>
 
 #include <stdlib.h>
@@ -8,10 +8,12 @@
 #include "extract/error_reporter.h"
 #include "fs/os.h"
 #include "fs/strings.h"
+#include "script/install_actions.h"
 #include "script/script_phases.h"
 #include "startup/command_line.h"
 #include "startup/destination_access.h"
 #include "startup/install_state.h"
+#include "startup/password_handover.h"
 #include "startup/start_dialog.h"
 #include "ui/html_view.h"
 #include "ui/message_table.h"
@@ -37,6 +39,7 @@ int program_main() {
   const char* command_line = GetCommandLineA();  // 2
   if (command_line != nullptr) {
     parse_command_line(command_line, state);
+    receive_password();
     os::set_environment_variable("sfxcmd", command_line);
   }
 
@@ -62,7 +65,7 @@ int program_main() {
   release_html_view(license_view);  // 11
   release_html_view(text_view);
   free_ui_libraries();  // 12
-  // 13 seam: delete the TempMode folder.
+  if (state.temp_mode) delete_temp_folder();  // 13
 
   SecureZeroMemory(state.typed_password, sizeof(state.typed_password));  // 14
   wipe_secrets();  // the switch's copy and the passwords of the last derivations go too

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "resources/resource_ids.h"
+#include "script/install_actions.h"
 #include "script/script_host.h"
 #include "startup/install_state.h"
 #include "startup/start_dialog.h"
@@ -36,12 +37,12 @@ class ModuleScriptHost final : public ScriptHost {
 
   void set_license_caption(const char* caption) override { set_license_dialog_caption(caption); }
 
-  // The remembered destination, the programs, deletions and shortcuts are the installation
-  // actions' business; until they exist the script's requests for them change nothing.
-  void lookup_saved_destination(char*) override {}
-  void run_program(const char*, bool) override {}
-  void delete_matching(const char*) override {}
-  void create_shortcut(const char* const[SCRIPT_PARAMETER_COUNT]) override {}
+  void lookup_saved_destination(char* path) override { ::lookup_saved_destination(path); }
+  void run_program(const char* command, bool presetup) override { ::run_program(command, presetup); }
+  void delete_matching(const char* mask) override { ::delete_matching(mask); }
+  void create_shortcut(const char* const parameters[SCRIPT_PARAMETER_COUNT]) override {
+    ::create_shortcut(parameters);
+  }
 };
 
 ModuleScriptHost module_host;

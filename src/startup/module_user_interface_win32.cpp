@@ -5,6 +5,7 @@
 #include <richedit.h>
 
 #include "resources/resource_ids.h"
+#include "script/install_actions.h"
 #include "startup/install_state.h"
 #include "startup/start_dialog.h"
 #include "ui/html_view.h"
@@ -87,7 +88,7 @@ class ModuleUserInterface final : public UserInterface {
           WaitMessage();
       }
     }
-    // seam: delete the TempMode folder.
+    if (state.temp_mode) delete_temp_folder();
   }
 
   bool ask_retry(const char* text, const char* caption) override {

@@ -8,6 +8,7 @@
 #include "extract/error_reporter.h"
 #include "fs/strings.h"
 #include "resources/resource_ids.h"
+#include "script/install_actions.h"
 #include "script/script_phases.h"
 #include "startup/destination_access.h"
 #include "startup/install_state.h"
@@ -176,18 +177,21 @@ void install(HWND dialog) {
     end_start_dialog(dialog, 1);
     return;
   }
+  // In TempMode the installation goes into the folder made for it, and nowhere else.
+  if (state.temp_mode) copy_cut(destination, state.temp_folder, sizeof(destination));
   HWND text_area = GetDlgItem(dialog, IDC_TEXT);
   if (state.error_count == 0) SetWindowTextA(text_area, "");
   SetFocus(text_area);
 
-  DestinationAccess access = check_destination(destination);
+  DestinationAccess access = {false, false};
+  if (destination[0] != 0) access = check_destination(destination);
   if (!access.writable) {
     if (!(access.access_denied && !state.elevated && relaunch_elevated(dialog, destination)))
       report_inaccessible(dialog, destination);
     end_start_dialog(dialog, 0);
     return;
   }
-  // seam: remember the destination (SavePath).
+  save_destination(destination);
   extract(dialog);
 }
 

@@ -125,13 +125,30 @@ class TemporaryFolderOverride {
 
 class ScriptTempFolder : public ScratchFolder {};
 
-TEST_F(ScriptTempFolder, TheFirstFreeNumberIsProposed) {
+TEST_F(ScriptTempFolder, TheFirstFreeNumberIsCreatedAndProposed) {
   std::filesystem::create_directories(native("ZubSFX0"));
+  make_file("ZubSFX0/mine.txt", "an existing folder is not taken over");
   make_file("ZubSFX1", "a file counts too");
   TemporaryFolderOverride temporary(native("").string());
   RecordingScriptHost host;
   run_script_phase(host, "TempMode", PHASE_READY);
   EXPECT_EQ(host.destinations, std::vector<std::string>{name("ZubSFX2")});
+  EXPECT_EQ(std::string(install_state.temp_folder), name("ZubSFX2"));
+  EXPECT_TRUE(std::filesystem::is_directory(native("ZubSFX2")));
+#ifndef _WIN32
+  EXPECT_EQ(std::filesystem::status(native("ZubSFX2")).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+#endif
+  // A second run of the phase keeps the folder made for this process.
+  run_script_phase(host, "TempMode", PHASE_READY);
+  EXPECT_EQ(host.destinations.back(), name("ZubSFX2"));
+  EXPECT_FALSE(std::filesystem::exists(native("ZubSFX3")));
+}
+
+TEST_F(ScriptTempFolder, NoFolderWhenTheTemporaryFolderCannotTakeOne) {
+  TemporaryFolderOverride temporary(native("missing").string());
+  EXPECT_FALSE(create_temp_folder());
+  EXPECT_STREQ(install_state.temp_folder, "");
 }
 
 }  // namespace

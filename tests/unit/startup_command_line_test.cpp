@@ -26,6 +26,23 @@ struct Case {
   Switches expected;
 };
 
+// -k names the pipe an elevated copy reads its password from; nothing but such a pipe is taken.
+TEST(StartupCommandLine, PasswordPipeSwitch) {
+  static InstallState state;
+  const std::string pipe = std::string(PASSWORD_PIPE_PREFIX) + "12-00ff";
+  for (const auto& [token, expected] : std::initializer_list<std::pair<std::string, std::string>>{
+           {"-k" + pipe, pipe},
+           {"\"-K" + pipe + "\"", pipe},
+           {"-kC:\\secret.txt", ""},
+           {"-k\\\\.\\pipe\\other", ""},
+       }) {
+    state = InstallState();
+    parse_command_line(("app.exe -el -s2 " + token).c_str(), state);
+    EXPECT_EQ(std::string(state.password_pipe), expected) << token;
+    EXPECT_STREQ(state.password_switch, "") << token;
+  }
+}
+
 TEST(StartupCommandLine, SwitchTable) {
   const Case cases[] = {
       {"app.exe", {"", "", "", false, 0, false}},

@@ -9,6 +9,7 @@
 set -uo pipefail
 
 scenario=$1 zub_exe=$(realpath "$2") module=$(realpath "$3") driver=$(realpath "$4")
+tools=$(dirname "$driver")  # record_run.exe and read_link.exe are built beside the driver
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 run="$here/../../scripts/wine-run.sh"
 
@@ -76,6 +77,27 @@ keep_shots() {
 shot() { if [ -n "${ZUB_SCREENSHOTS:-}" ]; then echo "shot:$(windows_path "$work/$1.bmp")"; else echo sleep:0; fi; }
 
 title="Moxel self-extracting archive"
+
+# The Unix path of a path in the Wine prefix ("C:\users\..." -> $WINEPREFIX/drive_c/users/...).
+unix_path() {
+  local p=${1//\\//}
+  case "$p" in
+    [Cc]:/*) printf '%s/drive_c/%s' "$WINEPREFIX" "${p:3}" ;;
+    [Zz]:/*) printf '%s' "${p:2}" ;;
+    *) printf '%s' "$p" ;;
+  esac
+}
+# Waits up to 15 s until FILE holds at least N lines starting with "run ".
+wait_for_runs() {
+  local i
+  for i in $(seq 150); do
+    [ -f "$1" ] && [ "$(grep -c '^run ' "$1")" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# shellcheck disable=SC1091
+source "$ZUB_WINE_STATE/env"
 
 case "$scenario" in
   silent)
@@ -264,6 +286,167 @@ PY
     check "RTL lays the start dialog out right to left" \
       drive "wait:$title" style:0 "$(shot right_to_left)" click:2 exit:255 -- "-d$(windows_path "$work/out")"
     check "WS_EX_LAYOUTRTL is set" python3 -c "import re,sys; m=re.search(r'^style 0: \S+ (\S+)$', open('drive.log').read(), re.M); sys.exit(0 if m and int(m.group(1),16) & 0x400000 else 1)"
+    ;;
+  elevated_password)
+    # The password typed for encrypted headers reaches the elevated copy through a pipe, never
+    # on its command line. The copy skips the probe file, so it gets as far as creating files.
+    make_payload && make_installer -hpsecret
+    ln -sfn /sys "$WINEPREFIX/dosdevices/s:"
+    ( for i in $(seq 200); do
+        for f in /proc/[0-9]*/cmdline; do tr '\0' ' ' <"$f" 2>/dev/null; echo; done | grep -a -- '-el -s2' >>cmdlines.txt
+        sleep 0.1
+      done ) &
+    sampler=$!
+    check "no prompt in the elevated copy: it reads the headers and fails only on the files" \
+      drive "wait:Enter password" settext:101:secret click:1 "wait:$title" click:1 \
+            waitany:Error "text:65535:Some files could not be created" sleep:500 click:1 \
+            "waitany:$title" "text:1:Close" click:1 exit:9 -- '-dS:\'
+    kill "$sampler" 2>/dev/null; wait "$sampler" 2>/dev/null
+    rm -f "$WINEPREFIX/dosdevices/s:"
+    sort -u cmdlines.txt | head -n 3
+    check "the elevated copy's command line was seen" grep -q -- '-el -s2' cmdlines.txt
+    check "it names the pipe" grep -q -- '-k.*zubsfx-password-' cmdlines.txt
+    check "it does not hold the password" bash -c '! grep -q secret cmdlines.txt'
+    ;;
+  setup_programs)
+    make_payload
+    mkdir -p "payload/My App"
+    cp "$tools/record_run.exe" payload/setup.exe
+    cp "$tools/record_run.exe" "payload/My App/setup.exe"
+    printf 'Setup=setup.exe /S\r\nSetup="My App\\setup.exe" /S\r\nSetup=setup.exe/S\r\n' >script.txt
+    make_installer
+    export RECORD_FILE RECORD_SLEEP=3000
+    RECORD_FILE=$(windows_path "$work/record.txt")
+    check "Setup programs start and the installer does not wait for them" \
+      drive nowindow exit:0 -- -s "-d$(windows_path "$work/out")"
+    check "none had ended when the installer ended" no_file record.txt
+    check "all three ran" wait_for_runs record.txt 3
+    cat record.txt
+    check "each with /S" test "$(grep -c '^args /S$' record.txt)" -eq 3
+    check "the quoted path with spaces" grep -qF "path $(windows_path "$work/out/My App/setup.exe")" record.txt
+    check "in the destination" test "$(grep -cF "cwd $(windows_path "$work/out")" record.txt)" -eq 3
+    check "sfxname is the installer" grep -qF "sfxname $(windows_path "$work/setup.exe")" record.txt
+    check "sfxcmd is its command line" grep -q '^sfxcmd .*setup.exe.* -s ' record.txt
+    rm -f record.txt
+    RECORD_SLEEP=0
+    check "-sp replaces the parameters" drive nowindow exit:0 -- -s -sp/quiet "-d$(windows_path "$work/out2")"
+    check "of every Setup" wait_for_runs record.txt 3
+    check "all with /quiet" test "$(grep -c '^args /quiet$' record.txt)" -eq 3
+    ;;
+  presetup)
+    make_payload
+    printf 'Presetup=checker\r\nPresetup=missing\r\nPresetup=notepad\r\n' >script.txt
+    make_installer
+    mkdir -p out
+    cp "$tools/record_run.exe" out/checker.exe
+    export RECORD_FILE RECORD_SLEEP=1000
+    RECORD_FILE=$(windows_path "$work/record.txt")
+    check "Presetup runs before extraction and is waited for" \
+      drive nowindow exit:0 -- -s "-d$(windows_path "$work/out")"
+    cat record.txt
+    check "checker (found as checker.exe) ran and had ended" grep -q '^run checker.exe$' record.txt
+    check "before the files were extracted" grep -q '^data.bin absent$' record.txt
+    check "nothing else ran (missing and notepad are not in the destination)" \
+      test "$(grep -c '^run ' record.txt)" -eq 1
+    check "the files" cmp -s payload/data.bin out/data.bin
+    ;;
+  delete)
+    make_payload
+    printf 'Delete=*.tmp\r\nDelete=..\\*.keep\r\nDelete=%s\\*.keep\r\n' "$(windows_path "$work")" >script.txt
+    make_installer
+    mkdir -p out/sub
+    for f in out/a.tmp out/b.tmp out/keep.txt out/sub/c.tmp outside.keep; do printf x >"$f"; done
+    check "Delete=*.tmp" drive nowindow exit:0 -- -s "-d$(windows_path "$work/out")"
+    check "a.tmp and b.tmp are gone" test ! -e out/a.tmp -a ! -e out/b.tmp
+    check "keep.txt and sub\\c.tmp stay" test -e out/keep.txt -a -e out/sub/c.tmp
+    check "nothing outside the destination is touched" test -e outside.keep
+    # At a drive root a wildcard that meets a folder stops the command.
+    mkdir -p root/folder && printf x >root/folder/inside.txt
+    ln -sfn "$work/root" "$WINEPREFIX/dosdevices/r:"
+    printf 'Delete=*\r\n' >script.txt
+    make_installer
+    check "Delete=* at a drive root" drive nowindow exit:0 -- -s '-dR:\'
+    check "the folder at the root survives" test -e root/folder/inside.txt
+    rm -f "$WINEPREFIX/dosdevices/r:"
+    ;;
+  shortcuts)
+    make_payload
+    cp "$tools/record_run.exe" payload/app.exe
+    cp "$tools/record_run.exe" payload/tool.exe
+    cat >script.txt <<'SCRIPT'
+Shortcut=D,app.exe,,My App,,
+Shortcut=P,app.exe -x,Zub Games,,Chess,
+Shortcut=S,tool.exe /q,,,,
+Shortcut=T,app.exe,,,Start App,app.exe
+Shortcut=P,app.exe,..\..\Escaped,,Bad,
+SCRIPT
+    make_installer
+    check "Shortcut lines" drive nowindow exit:0 -- -s "-d$(windows_path "$work/out")"
+    users="$WINEPREFIX/drive_c/users"
+    link_of() { find "$users" -path "*$1" -name "$(basename "$1")" | head -n1; }
+    dest=$(windows_path "$work/out")
+    read_link() { "$run" "$tools/read_link.exe" "$(windows_path "$1")" | tr -d '\r'; }
+    desktop=$(link_of Desktop/app.exe.lnk) chess=$(link_of "Programs/Zub Games/Chess.lnk")
+    quiet=$(link_of "Start Menu/q.lnk") startup=$(link_of "StartUp/Start App.lnk")
+    check "desktop link" test -n "$desktop"
+    check "Programs\\Zub Games\\Chess.lnk" test -n "$chess"
+    check "Start menu q.lnk" test -n "$quiet"
+    check "Startup link named Start App" test -n "$startup"
+    if [ -n "$desktop" ]; then
+      read_link "$desktop" >link.txt; cat link.txt
+      check "desktop: the target in the destination" grep -qxF "target $dest\app.exe" link.txt
+      check "desktop: the destination as working folder" grep -qxF "folder $dest" link.txt
+      check "desktop: the description" grep -qxF "description My App" link.txt
+    fi
+    if [ -n "$chess" ]; then
+      read_link "$chess" >link.txt; cat link.txt
+      check "Chess: target and -x" grep -qxF "arguments -x" link.txt
+    fi
+    if [ -n "$startup" ]; then
+      read_link "$startup" >link.txt; cat link.txt
+      check "Start App: icon" grep -qF "icon app.exe,0" link.txt
+    fi
+    check "no link outside its special folder" test -z "$(find "$WINEPREFIX/drive_c" -name 'Bad.lnk')"
+    rm -rf "$desktop" "$quiet" "$startup" "$(dirname "$chess")"
+    ;;
+  save_path)
+    make_payload
+    printf 'Path=C:\\Zub Games\\Chess\r\nSavePath\r\n' >script.txt
+    make_installer
+    chosen=$(windows_path "$work/chosen")
+    check "the Path is proposed; another folder is chosen" \
+      drive "wait:$title" 'text:101:C:\Zub Games\Chess' "settext:101:$chosen" click:1 exit:0 -- ""
+    check "the files went there" same_tree chosen
+    wine reg query 'HKCU\Software\Moxel SFX' 2>/dev/null | tr -d '\r' >reg.txt; cat reg.txt
+    check "the registry holds it under C%%Zub Games%Chess" grep -qF "C%%Zub Games%Chess    REG_SZ    $chosen" reg.txt
+    check "the next run proposes the remembered folder" \
+      drive "wait:$title" "text:101:$chosen" click:2 exit:255 -- ""
+    wine reg delete 'HKCU\Software\Moxel SFX' /f >/dev/null 2>&1
+    ;;
+  temp_mode)
+    make_payload
+    cp "$tools/record_run.exe" payload/app.exe
+    printf 'TempMode=Install the demo now?@Demo\r\nSetup=app.exe\r\n' >script.txt
+    make_installer
+    export RECORD_FILE RECORD_SLEEP=1000
+    RECORD_FILE=$(windows_path "$work/record.txt")
+    check "the question, then the installation into a fresh folder, Setup waited for" \
+      drive wait:Demo "text:65535:Install the demo now?" click:6 "wait:$title" click:1 exit:0 -- ""
+    cat record.txt
+    check "Setup ran in a ZubSFX folder with the files" grep -q '^cwd .*\\ZubSFX[0-9]*$' record.txt
+    check "after the extraction" grep -q '^data.bin present$' record.txt
+    folder=$(unix_path "$(sed -n 's/^cwd //p' record.txt | head -n1)")
+    echo "TempMode folder: $folder"
+    check "the folder is removed afterwards" test -n "$folder" -a ! -e "$folder"
+    rm -f record.txt
+    check "-s: no question" drive nowindow exit:0 -- -s
+    check "Setup ran" grep -q '^run app.exe$' record.txt
+    # Declined: nothing installed; the folder the installer was started from stays whatever its name.
+    mkdir -p ZubSFXdownloads && cp setup.exe ZubSFXdownloads/
+    (cd ZubSFXdownloads && "$run" "$driver" wait:Demo click:7 exit:255 -- "$(windows_path "$work/ZubSFXdownloads/setup.exe")" | tr -d '\r' >../drive.log)
+    cat drive.log
+    check "No gives 255" grep -q '^RESULT ok$' drive.log
+    check "the folder it was started from stays" test -e ZubSFXdownloads/setup.exe
     ;;
   *)
     echo "unknown scenario $scenario"; exit 2 ;;

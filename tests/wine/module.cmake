@@ -30,10 +30,16 @@ set_tests_properties(zub_version_wine zub_bad_command_exit_code_wine zubsfx_reso
 # gui_driver.exe, results checked from the Linux side. One test per scenario.
 add_executable(gui_driver ${CMAKE_CURRENT_LIST_DIR}/gui_driver.cpp)
 target_link_libraries(gui_driver PRIVATE comctl32 gdi32 user32)
+# Stand-ins for the programs and links of the installation actions.
+add_executable(record_run ${CMAKE_CURRENT_LIST_DIR}/record_run.cpp)
+add_executable(read_link ${CMAKE_CURRENT_LIST_DIR}/read_link.cpp)
+target_link_libraries(read_link PRIVATE ole32 uuid)
+add_dependencies(gui_driver record_run read_link)
 set(ZUB_INSTALLER_SCENARIOS
   silent silent2 destination_with_spaces normal cancel_before_install cancel_during_extraction
   crc_error cannot_create password password_wrong password_cancel replace license_accept
-  license_decline translation right_to_left not_accessible no_archive)
+  license_decline translation right_to_left not_accessible no_archive
+  elevated_password setup_programs presetup delete shortcuts save_path temp_mode)
 foreach(scenario ${ZUB_INSTALLER_SCENARIOS})
   zub_wine_test(installer_${scenario}_wine ${CMAKE_CURRENT_LIST_DIR}/installer_gui.sh ${scenario}
     $<TARGET_FILE:zub> $<TARGET_FILE:zubsfx> $<TARGET_FILE:gui_driver>)
