@@ -85,6 +85,14 @@ void strip_name(char* path) {
   }
 }
 
+void ensure_trailing_backslash(char* path) {
+  size_t length = strlen(path);
+  if (length > 0 && *last_char(path) == '\\') return;
+  if (length + 1 >= NAME_SIZE) return;
+  path[length] = '\\';
+  path[length + 1] = 0;
+}
+
 bool is_drive_path(const char* path) {
   unsigned char letter = upper_char(static_cast<unsigned char>(path[0]));
   return letter >= 'A' && letter <= 'Z' && path[1] == ':';

@@ -18,6 +18,9 @@ const char* extension(const char* path);
 bool has_extension(const char* path, const char* ext);
 void dir_part(const char* path, char* out, size_t size);
 void strip_name(char* path);
+// Appends "\" unless the path already ends in one (character-wise); an empty path becomes "\".
+// path is a 1024-byte buffer; a full one is left as it is.
+void ensure_trailing_backslash(char* path);
 bool is_drive_path(const char* path);
 void root_of(const char* path, char* out);
 bool has_wildcards(const char* narrow, const char16_t* wide);

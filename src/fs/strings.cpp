@@ -80,6 +80,24 @@ bool is_continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
 }  // namespace
 
+size_t encode_utf8(const char16_t* wide, size_t units, char* out) {
+  size_t written = 0;
+  for (size_t i = 0; i < units; i++) {
+    uint32_t code = wide[i];
+    if (code >= 0xD800 && code < 0xE000) {
+      bool paired = code < 0xDC00 && i + 1 < units && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000;
+      code = paired ? 0x10000 + ((code - 0xD800) << 10) + (wide[++i] - 0xDC00) : 0xFFFD;
+    }
+    // Lead byte marks and the count of continuation bytes by range.
+    int continuation = code < 0x80 ? 0 : code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+    static const uint8_t lead_mark[4] = {0x00, 0xC0, 0xE0, 0xF0};
+    out[written++] = static_cast<char>(lead_mark[continuation] | code >> (6 * continuation));
+    for (int k = continuation - 1; k >= 0; k--)
+      out[written++] = static_cast<char>(0x80 | (code >> (6 * k) & 0x3F));
+  }
+  return written;
+}
+
 void decode_utf8(const char* text, char16_t* out, size_t capacity) {
   if (capacity == 0) return;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text);

@@ -37,6 +37,9 @@ void bytes_to_wide(const uint8_t* bytes, char16_t* out, size_t n);
 void wide_to_bytes(const char16_t* wide, uint8_t* out, size_t n);
 // UTF-8 to UTF-16; capacity counts units including the terminator.
 void decode_utf8(const char* text, char16_t* out, size_t capacity);
+// UTF-16 to UTF-8 without a terminator; out holds 3 bytes per unit. A lone surrogate becomes
+// U+FFFD. Returns the bytes written.
+size_t encode_utf8(const char16_t* wide, size_t units, char* out);
 
 int compare_nocase(const char* a, const char* b);
 int compare_nocase_n(const char* a, const char* b, size_t n);

@@ -11,15 +11,6 @@
 #include "script/program_command.h"
 #include "script/shortcut_target.h"
 
-namespace {
-
-void ensure_trailing_separator(char* path, size_t size) {
-  size_t length = strlen(path);
-  if (length == 0 || !is_separator(path[length - 1])) append_cut(path, "\\", size);
-}
-
-}  // namespace
-
 bool special_folder_path(char* out, int folder) {
   out[0] = 0;
   LPITEMIDLIST item = nullptr;
@@ -78,10 +69,10 @@ void create_shortcut(const char* const parameters[SCRIPT_PARAMETER_COUNT]) {
 
   char link_folder[NAME_SIZE];
   if (!special_folder_path(link_folder, shortcut_special_folder(location))) return;
-  ensure_trailing_separator(link_folder, sizeof(link_folder));
+  ensure_trailing_backslash(link_folder);
   if (subfolder[0] != 0) {
     append_cut(link_folder, subfolder, sizeof(link_folder));
-    ensure_trailing_separator(link_folder, sizeof(link_folder));
+    ensure_trailing_backslash(link_folder);
   }
   char link_name[NAME_SIZE], link[NAME_SIZE];
   shortcut_link_name(text, name, link_name, sizeof(link_name));

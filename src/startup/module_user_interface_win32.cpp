@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include "extract/error_reporter.h"
 #include "resources/resource_ids.h"
 #include "script/install_actions.h"
 #include "startup/install_state.h"
@@ -96,7 +97,10 @@ class ModuleUserInterface final : public UserInterface {
   }
 
   bool ask_password(int kind, const char* name, char* out, int size) override {
-    return ask_password_dialog(kind, name, out, size);
+    bool given = ask_password_dialog(kind, name, out, size);
+    // A cancelled prompt ends the run as a user break, whatever the extraction records later.
+    if (!given && install_state.run_state == RUN_CANCELLED) set_exit_code(EXIT_USER_BREAK);
+    return given;
   }
 
   int ask_next_volume(char* path) override { return ask_next_volume_dialog(path); }

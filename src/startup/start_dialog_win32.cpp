@@ -170,6 +170,8 @@ void extract(HWND dialog) {
 }
 
 void install(HWND dialog) {
+  // A command that arrives while the extraction pumps messages must not start a second one.
+  if (state.extracting) return;
   char destination[NAME_SIZE];
   GetDlgItemTextA(dialog, IDC_DESTINATION, destination, sizeof(destination));
   if (state.close_pending) {

@@ -4,7 +4,8 @@
 //
 // It starts PROGRAM and runs the steps in order; each step that waits gives up after 30 s.
 //   wait:TITLE          waits for a visible dialog of the program with exactly that caption and
-//                       makes it the current window
+//                       makes it the current window; the current window itself does not count (a
+//                       dialog that was just answered may still be on its way out)
 //   waitany:TITLE       the same for a dialog of any other process (a copy the program started)
 //   click:ID            posts a button click of control ID to the current window
 //   settext:ID:TEXT     sets the text of control ID of the current window
@@ -45,6 +46,7 @@ HWND progress_window;  // the first window found that has a progress bar
 struct Search {
   DWORD process;
   const char* title;
+  HWND skip;
   HWND found;
   bool any_visible;
   char seen[160];  // class and caption of the first visible window
@@ -55,7 +57,7 @@ BOOL CALLBACK visit_window(HWND window, LPARAM data) {
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
   bool wanted = search.process != 0 ? process == search.process : process != GetCurrentProcessId();
-  if (!wanted || !IsWindowVisible(window)) return TRUE;
+  if (!wanted || !IsWindowVisible(window) || window == search.skip) return TRUE;
   if (!search.any_visible) {
     char class_name[64], caption[80];
     GetClassNameA(window, class_name, sizeof(class_name));
@@ -183,7 +185,7 @@ int run_step(const std::string& step) {
   std::string rest;
   if (name == "wait" || name == "waitany") {
     DWORD process = name == "wait" ? program.dwProcessId : 0;
-    Search search = {process, value.c_str(), nullptr, false, ""};
+    Search search = {process, value.c_str(), current, nullptr, false, ""};
     if (!wait_until([&] {
           search.found = nullptr;
           EnumWindows(visit_window, reinterpret_cast<LPARAM>(&search));
@@ -240,7 +242,7 @@ int run_step(const std::string& step) {
   } else if (name == "sleep") {
     Sleep(static_cast<DWORD>(atoi(value.c_str())));
   } else if (name == "nowindow") {
-    Search search = {program.dwProcessId, nullptr, nullptr, false, ""};
+    Search search = {program.dwProcessId, nullptr, nullptr, nullptr, false, ""};
     while (program_running()) {
       EnumWindows(visit_window, reinterpret_cast<LPARAM>(&search));
       if (search.any_visible) return fail(std::string("the program showed a window: ") + search.seen);

@@ -235,11 +235,15 @@ case "$scenario" in
     check "and kept c.txt" grep -q 'old c' out/c.txt
     check "Cancel in the rename prompt asked again; No kept d.txt" grep -q 'old d' out/d.txt
     check "Yes to All replaced e.txt and f.txt" grep -q 'new f' out/f.txt
+    # Nothing extracted in the whole run is a warning.
     check "No to All keeps every file" \
-      drive "wait:$title" click:1 "wait:Confirm file replace" click:112 exit:0 -- "-d$(windows_path "$work/out_all_no")"
+      drive "wait:$title" click:1 "wait:Confirm file replace" click:112 exit:1 -- "-d$(windows_path "$work/out_all_no")"
     check "all old" test "$(cat out_all_no/*.txt | grep -c old)" -eq 6
+    # The run stops as after a fatal error: the dialog waits with Close.
     check "Cancel in the replace prompt gives 255" \
-      drive "wait:$title" click:1 "wait:Confirm file replace" click:113 exit:255 -- "-d$(windows_path "$work/out_cancel")"
+      drive "wait:$title" click:1 "wait:Confirm file replace" click:113 "wait:$title" "text:1:Close" click:1 \
+            exit:255 -- "-d$(windows_path "$work/out_cancel")"
+    check "and keeps the file" grep -q 'old a' out_cancel/a.txt
     ;;
   license_accept)
     make_payload
@@ -430,8 +434,9 @@ SCRIPT
     make_installer
     export RECORD_FILE RECORD_SLEEP=1000
     RECORD_FILE=$(windows_path "$work/record.txt")
+    # TempMode starts the installation by itself once the question is answered.
     check "the question, then the installation into a fresh folder, Setup waited for" \
-      drive wait:Demo "text:65535:Install the demo now?" click:6 "wait:$title" click:1 exit:0 -- ""
+      drive wait:Demo "text:65535:Install the demo now?" click:6 exit:0 -- ""
     cat record.txt
     check "Setup ran in a ZubSFX folder with the files" grep -q '^cwd .*\\ZubSFX[0-9]*$' record.txt
     check "after the extraction" grep -q '^data.bin present$' record.txt

@@ -1,6 +1,6 @@
 // Opens the module's file as a resource library and checks what the module and its translators
 // rely on: the string table texts and gaps, icon 100, bitmap 101, the manifest and the layout
-// of the start dialog. Prints one line per mismatch; exits 0 when everything matches.
+// of its dialogs. Prints one line per mismatch; exits 0 when everything matches.
 //
 //   resource_probe.exe zubsfx.exe
 #include <windows.h>
@@ -205,7 +205,7 @@ struct ExpectedControl {
   DWORD flags;            // all of these style bits are set
 };
 
-const ExpectedControl expected_controls[] = {
+const ExpectedControl start_controls[] = {
     {105, "static", "", 6, 9, 61, 186, SS_TYPEMASK, SS_BITMAP, 0},
     {-1, "static", "&Destination folder", 75, 147, 84, 8, SS_TYPEMASK, SS_LEFT, 0},
     {101, "combobox", "", 75, 157, 196, 24, 3, CBS_DROPDOWN, CBS_AUTOHSCROLL},
@@ -218,54 +218,152 @@ const ExpectedControl expected_controls[] = {
     {IDCANCEL, "button", "Cancel", 278, 207, 60, 14, BS_TYPEMASK, BS_PUSHBUTTON, 0},
 };
 
-void check_start_dialog(HMODULE module) {
+const ExpectedControl license_controls[] = {
+    {102, "static", "", 6, 9, 61, 186, SS_TYPEMASK, SS_BITMAP, 0},
+    {101, "edit", "", 75, 9, 264, 186, 0, 0, ES_MULTILINE | ES_READONLY},
+    {-1, "static", "", 0, 201, 349, 1, SS_TYPEMASK, SS_ETCHEDHORZ, 0},
+    {IDOK, "button", "Accept", 211, 207, 60, 14, BS_TYPEMASK, BS_DEFPUSHBUTTON, 0},
+    {IDCANCEL, "button", "Decline", 278, 207, 60, 14, BS_TYPEMASK, BS_PUSHBUTTON, 0},
+};
+
+const ExpectedControl password_controls[] = {
+    {-1, "static", "&Enter password for the encrypted file:", 6, 8, 170, 8, SS_TYPEMASK, SS_LEFT, 0},
+    {102, "static", "", 6, 16, 170, 8, 0, 0, SS_PATHELLIPSIS},
+    {101, "edit", "", 6, 26, 170, 12, 0, 0, ES_PASSWORD | ES_AUTOHSCROLL},
+    {IDOK, "button", "OK", 36, 48, 50, 14, BS_TYPEMASK, BS_DEFPUSHBUTTON, 0},
+    {IDCANCEL, "button", "Cancel", 96, 48, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, 0},
+};
+
+const ExpectedControl volume_controls[] = {
+    {-1, "button", "", 6, 4, 182, 107, BS_TYPEMASK, BS_GROUPBOX, 0},
+    {-1, "static", "You need to have the following volume to continue extraction:", 13, 16, 168, 16,
+     SS_TYPEMASK, SS_LEFT, 0},
+    {101, "edit", "", 13, 53, 168, 12, 0, 0, ES_AUTOHSCROLL},
+    {102, "button", "&Browse...", 131, 36, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, 0},
+    {-1, "static",
+     "Insert a disk with this volume and press \"OK\" to try again or press \"Cancel\" to break "
+     "extraction",
+     13, 82, 168, 24, SS_TYPEMASK, SS_LEFT, 0},
+    {IDOK, "button", "OK", 42, 119, 50, 14, BS_TYPEMASK, BS_DEFPUSHBUTTON, 0},
+    {IDCANCEL, "button", "Cancel", 102, 119, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, 0},
+};
+
+const ExpectedControl replace_controls[] = {
+    {-1, "static", "The following file already exists", 9, 8, 149, 8, SS_TYPEMASK, SS_CENTER, 0},
+    {101, "static", "", 9, 18, 149, 8, 0, 0, SS_PATHELLIPSIS},
+    {-1, "static", "Would you like to replace the existing file", 9, 33, 149, 8, SS_TYPEMASK, SS_LEFT, 0},
+    {102, "static", "", 10, 46, 18, 20, SS_TYPEMASK, SS_ICON, 0},
+    {104, "static", "", 37, 47, 121, 8, SS_TYPEMASK, SS_LEFT, 0},
+    {106, "static", "", 37, 57, 121, 8, SS_TYPEMASK, SS_LEFT, 0},
+    {-1, "static", "with this one ?", 9, 71, 149, 8, SS_TYPEMASK, SS_LEFT, 0},
+    {103, "static", "", 10, 84, 18, 20, SS_TYPEMASK, SS_ICON, 0},
+    {105, "static", "", 37, 85, 121, 8, SS_TYPEMASK, SS_LEFT, 0},
+    {107, "static", "", 37, 95, 121, 8, SS_TYPEMASK, SS_LEFT, 0},
+    {-1, "button", "", 2, -1, 164, 111, BS_TYPEMASK, BS_GROUPBOX, 0},
+    {108, "button", "&Yes", 9, 115, 50, 13, BS_TYPEMASK, BS_DEFPUSHBUTTON, 0},
+    {111, "button", "Yes to &All", 59, 115, 50, 13, BS_TYPEMASK, BS_PUSHBUTTON, 0},
+    {110, "button", "&Rename", 109, 115, 50, 13, BS_TYPEMASK, BS_PUSHBUTTON, 0},
+    {109, "button", "&No", 9, 128, 50, 13, BS_TYPEMASK, BS_PUSHBUTTON, 0},
+    {112, "button", "No to A&ll", 59, 128, 50, 13, BS_TYPEMASK, BS_PUSHBUTTON, 0},
+    {113, "button", "&Cancel", 109, 128, 50, 13, BS_TYPEMASK, BS_PUSHBUTTON, 0},
+};
+
+const ExpectedControl rename_controls[] = {
+    {-1, "button", "", 3, 2, 153, 67, BS_TYPEMASK, BS_GROUPBOX, 0},
+    {-1, "static", "Rename file", 6, 11, 145, 8, SS_TYPEMASK, SS_LEFT, 0},
+    {101, "edit", "", 6, 22, 145, 12, 0, 0, ES_READONLY | ES_AUTOHSCROLL},
+    {-1, "static", "to", 6, 38, 145, 8, SS_TYPEMASK, SS_LEFT, 0},
+    {102, "edit", "", 6, 49, 145, 12, 0, 0, ES_AUTOHSCROLL},
+    {IDOK, "button", "OK", 22, 74, 50, 14, BS_TYPEMASK, BS_DEFPUSHBUTTON, 0},
+    {IDCANCEL, "button", "Cancel", 83, 74, 50, 14, BS_TYPEMASK, BS_PUSHBUTTON, 0},
+};
+
+struct ExpectedDialog {
+  const char* name;
+  const char* caption;
+  DWORD style;
+  short cx, cy;
+  const ExpectedControl* controls;
+  size_t control_count;
+};
+
+constexpr DWORD PROMPT_STYLE = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT;
+
+#define CONTROLS(table) table, sizeof(table) / sizeof(table[0])
+const ExpectedDialog expected_dialogs[] = {
+    {"STARTDLG", "Moxel self-extracting archive",
+     WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_CENTER | WS_VISIBLE | DS_SETFONT, 347,
+     224, CONTROLS(start_controls)},
+    {"LICENSEDLG", "License", PROMPT_STYLE | WS_MINIMIZEBOX | DS_CENTER, 347, 224,
+     CONTROLS(license_controls)},
+    {"GETPASSWORD1", "Enter password", PROMPT_STYLE | DS_CENTER, 183, 67,
+     CONTROLS(password_controls)},
+    {"ASKNEXTVOL", "Next volume is required", PROMPT_STYLE, 194, 139, CONTROLS(volume_controls)},
+    {"REPLACEFILEDLG", "Confirm file replace", PROMPT_STYLE, 168, 145, CONTROLS(replace_controls)},
+    {"RENAMEDLG", "Rename", PROMPT_STYLE, 158, 93, CONTROLS(rename_controls)},
+};
+#undef CONTROLS
+
+void check_dialog(HMODULE module, const ExpectedDialog& want_dialog) {
+  const char* dialog_name = want_dialog.name;
   DWORD size = 0;
-  const BYTE* data = resource_data(module, "STARTDLG", RT_DIALOG, &size);
-  if (!check(data != nullptr, "dialog STARTDLG exists")) return;
+  const BYTE* data = resource_data(module, dialog_name, RT_DIALOG, &size);
+  checks++;
+  if (data == nullptr) {
+    fail("dialog %s exists", dialog_name);
+    return;
+  }
   const WORD* p = reinterpret_cast<const WORD*>(data);
-  if (!check(size >= 26 && p[0] == 1 && p[1] == 0xFFFF, "STARTDLG is a DIALOGEX template")) return;
+  checks++;
+  if (size < 26 || p[0] != 1 || p[1] != 0xFFFF) {
+    fail("%s is a DIALOGEX template", dialog_name);
+    return;
+  }
   const BYTE* b = data;
   DWORD style = *reinterpret_cast<const DWORD*>(b + 12);
   WORD count = *reinterpret_cast<const WORD*>(b + 16);
   short x = *reinterpret_cast<const short*>(b + 18), y = *reinterpret_cast<const short*>(b + 20);
   short cx = *reinterpret_cast<const short*>(b + 22), cy = *reinterpret_cast<const short*>(b + 24);
-  const DWORD expected_style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_CENTER |
-                               WS_VISIBLE | DS_SETFONT;
   checks++;
-  if (style != expected_style)
-    fail("STARTDLG style is 0x%08lx, expected 0x%08lx", style, expected_style);
+  if (style != want_dialog.style)
+    fail("%s style is 0x%08lx, expected 0x%08lx", dialog_name, style, want_dialog.style);
   checks++;
-  if (x != 0 || y != 0 || cx != 347 || cy != 224)
-    fail("STARTDLG is at %d,%d size %dx%d, expected 0,0 size 347x224", x, y, cx, cy);
+  if (x != 0 || y != 0 || cx != want_dialog.cx || cy != want_dialog.cy)
+    fail("%s is at %d,%d size %dx%d, expected 0,0 size %dx%d", dialog_name, x, y, cx, cy,
+         want_dialog.cx, want_dialog.cy);
 
   char name[256];
   int ordinal;
   p = reinterpret_cast<const WORD*>(b + 26);
   p = read_name(p, name, sizeof(name), &ordinal);  // menu
-  check(ordinal == -1 && name[0] == 0, "STARTDLG has no menu");
+  checks++;
+  if (ordinal != -1 || name[0] != 0) fail("%s has a menu", dialog_name);
   p = read_name(p, name, sizeof(name), &ordinal);  // window class
-  check(ordinal == -1 && name[0] == 0, "STARTDLG uses the standard dialog class");
+  checks++;
+  if (ordinal != -1 || name[0] != 0) fail("%s does not use the standard dialog class", dialog_name);
   p = read_name(p, name, sizeof(name), &ordinal);  // caption
   checks++;
-  if (strcmp(name, "Moxel self-extracting archive") != 0) fail("STARTDLG caption is \"%s\"", name);
+  if (strcmp(name, want_dialog.caption) != 0)
+    fail("%s caption is \"%s\", expected \"%s\"", dialog_name, name, want_dialog.caption);
   WORD point_size = p[0];
   p += 3;  // point size, weight, italic + charset
   p = read_name(p, name, sizeof(name), &ordinal);
   checks++;
   if (point_size != 8 || strcmp(name, "MS Sans Serif") != 0)
-    fail("STARTDLG font is %u \"%s\", expected 8 \"MS Sans Serif\"", point_size, name);
+    fail("%s font is %u \"%s\", expected 8 \"MS Sans Serif\"", dialog_name, point_size, name);
 
-  const size_t expected_count = sizeof(expected_controls) / sizeof(expected_controls[0]);
+  const size_t expected_count = want_dialog.control_count;
   checks++;
   if (count != expected_count) {
-    fail("STARTDLG has %u controls, expected %u", count, static_cast<unsigned>(expected_count));
+    fail("%s has %u controls, expected %u", dialog_name, count,
+         static_cast<unsigned>(expected_count));
     return;
   }
   for (size_t i = 0; i < expected_count; i++) {
-    const ExpectedControl& want = expected_controls[i];
+    const ExpectedControl& want = want_dialog.controls[i];
     p = align_dword(p, b);
     if (reinterpret_cast<const BYTE*>(p) + 24 > b + size) {
-      fail("STARTDLG template ends inside control %u", static_cast<unsigned>(i + 1));
+      fail("%s template ends inside control %u", dialog_name, static_cast<unsigned>(i + 1));
       return;
     }
     const BYTE* item = reinterpret_cast<const BYTE*>(p);
@@ -284,18 +382,18 @@ void check_start_dialog(HMODULE module) {
 
     checks++;
     unsigned n = static_cast<unsigned>(i + 1);
-    if (id != want.id) fail("STARTDLG control %u has id %d, expected %d", n, id, want.id);
+    if (id != want.id) fail("%s control %u has id %d, expected %d", dialog_name, n, id, want.id);
     if (lstrcmpiA(class_name, want.class_name) != 0)
-      fail("STARTDLG control %d is of class \"%s\", expected \"%s\"", want.id, class_name,
+      fail("%s control %u is of class \"%s\", expected \"%s\"", dialog_name, n, class_name,
            want.class_name);
     if (strcmp(text, want.text) != 0)
-      fail("STARTDLG control %d has text \"%s\", expected \"%s\"", want.id, text, want.text);
+      fail("%s control %u has text \"%s\", expected \"%s\"", dialog_name, n, text, want.text);
     if (ix != want.x || iy != want.y || icx != want.cx || icy != want.cy)
-      fail("STARTDLG control %d is at %d,%d size %dx%d, expected %d,%d size %dx%d", want.id, ix,
+      fail("%s control %u is at %d,%d size %dx%d, expected %d,%d size %dx%d", dialog_name, n, ix,
            iy, icx, icy, want.x, want.y, want.cx, want.cy);
     if ((item_style & (WS_CHILD | WS_VISIBLE)) != (WS_CHILD | WS_VISIBLE) ||
         (item_style & want.type_mask) != want.type || (item_style & want.flags) != want.flags)
-      fail("STARTDLG control %d has style 0x%08lx", want.id, item_style);
+      fail("%s control %u has style 0x%08lx", dialog_name, n, item_style);
   }
 }
 
@@ -303,23 +401,24 @@ INT_PTR CALLBACK empty_dialog_proc(HWND, UINT message, WPARAM, LPARAM) {
   return message == WM_INITDIALOG;
 }
 
-// The dialog manager must be able to build the start dialog with every control: a misspelt
-// window class only shows here.
-void check_start_dialog_creation(HMODULE module) {
-  InitCommonControls();
-  HWND dialog = CreateDialogParamA(module, "STARTDLG", nullptr, empty_dialog_proc, 0);
-  if (!check(dialog != nullptr, "STARTDLG can be created")) {
-    printf("      (error %lu)\n", GetLastError());
+// The dialog manager must be able to build each dialog with every control: a misspelt window
+// class only shows here.
+void check_dialog_creation(HMODULE module, const ExpectedDialog& want_dialog) {
+  HWND dialog = CreateDialogParamA(module, want_dialog.name, nullptr, empty_dialog_proc, 0);
+  checks++;
+  if (dialog == nullptr) {
+    fail("%s can be created (error %lu)", want_dialog.name, GetLastError());
     return;
   }
-  for (const ExpectedControl& want : expected_controls) {
+  for (size_t i = 0; i < want_dialog.control_count; i++) {
+    const ExpectedControl& want = want_dialog.controls[i];
     if (want.id == -1) continue;
     char class_name[64] = "";
     HWND control = GetDlgItem(dialog, want.id);
     if (control != nullptr) GetClassNameA(control, class_name, sizeof(class_name));
     checks++;
     if (control == nullptr || lstrcmpiA(class_name, want.class_name) != 0)
-      fail("created STARTDLG lacks control %d of class %s", want.id, want.class_name);
+      fail("created %s lacks control %d of class %s", want_dialog.name, want.id, want.class_name);
   }
   DestroyWindow(dialog);
 }
@@ -340,8 +439,11 @@ int main(int argc, char** argv) {
   check_icon(module);
   check_bitmap(module);
   check_manifest(module);
-  check_start_dialog(module);
-  check_start_dialog_creation(module);
+  InitCommonControls();
+  for (const ExpectedDialog& dialog : expected_dialogs) {
+    check_dialog(module, dialog);
+    check_dialog_creation(module, dialog);
+  }
   FreeLibrary(module);
   printf("resource_probe: %d checks, %d failed\n", checks, failures);
   return failures == 0 ? 0 : 1;
