@@ -32,6 +32,11 @@ struct Step {
   int button;
 };
 
+// The open-file dialog's name field: edt1 in the old style, cmb13 in the explorer style (which
+// Wine shows either way).
+constexpr int FILE_NAME_FIELD = -1;
+constexpr int OLD_STYLE_NAME_FIELD = 0x480;
+constexpr int EXPLORER_NAME_FIELD = 0x47c;
 std::vector<Step> steps;
 size_t next_step;
 std::vector<std::string> seen;  // texts of controls 101 to 107 of each dialog met
@@ -76,7 +81,12 @@ void CALLBACK play_user(HWND, UINT, UINT_PTR, DWORD) {
     texts += std::string(text) + "|";
   }
   seen.push_back(texts);
-  if (step.field != 0) SetDlgItemTextA(dialog, step.field, step.typed);
+  if (step.field == FILE_NAME_FIELD) {
+    SetDlgItemTextA(dialog, OLD_STYLE_NAME_FIELD, step.typed);
+    SetDlgItemTextA(dialog, EXPLORER_NAME_FIELD, step.typed);
+  } else if (step.field != 0) {
+    SetDlgItemTextA(dialog, step.field, step.typed);
+  }
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(step.button, BN_CLICKED), 0);
 }
 
@@ -183,6 +193,17 @@ TEST_F(UiPromptDialogsDriven, PasswordAndVolume) {
   play({{"Next volume is required", IDC_VOLUME_PATH, "E:\\set.part2.zub", IDOK}});
   EXPECT_EQ(ask_next_volume_dialog(volume), 1);
   EXPECT_STREQ(volume, "E:\\set.part2.zub");
+  // Browse: the file chosen in the open-file dialog comes into the field, and OK takes it.
+  make_file("set.part3.zub", "volume");
+  std::string chosen = name("set.part3.zub");
+  copy_cut(volume, "D:\\set.part3.zub", sizeof(volume));
+  play({{"Next volume is required", 0, nullptr, IDC_VOLUME_BROWSE},
+        {"Next volume", FILE_NAME_FIELD, chosen.c_str(), IDOK},
+        {"Next volume is required", 0, nullptr, IDOK}});
+  EXPECT_EQ(ask_next_volume_dialog(volume), 1);
+  EXPECT_TRUE(all_played());
+  EXPECT_STREQ(volume, chosen.c_str());
+
   play({{"Next volume is required", 0, nullptr, IDCANCEL}});
   EXPECT_EQ(ask_next_volume_dialog(volume), 0);
 }
