@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fs/strings.h"
 #include "ui/html_text.h"
 #include "ui/string_table.h"
 
@@ -110,6 +111,27 @@ TEST(UiHtmlText, Documents) {
       {"a  b", true, "\xEF\xBB\xBF" + style + "<html>" + head + "a &nbsp;b</html>"},
   };
   for (const Case& c : cases) EXPECT_EQ(document(c.text, c.utf8_mode), c.expected) << c.text;
+}
+
+// The document's UTF-8 comes from UTF-16: every length of sequence, pairs joined, a lone
+// surrogate replaced.
+TEST(UiHtmlText, Utf8FromUtf16) {
+  struct Case {
+    std::u16string wide;
+    std::string utf8;
+  } cases[] = {
+      {u"A", "A"},
+      {u"\u00E9", "\xC3\xA9"},
+      {u"\u20AC", "\xE2\x82\xAC"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {std::u16string(1, char16_t(0xD800)) + u"x", "\xEF\xBF\xBDx"},
+      {std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    char out[16];
+    size_t written = encode_utf8(c.wide.data(), c.wide.size(), out);
+    EXPECT_EQ(std::string(out, written), c.utf8);
+  }
 }
 
 }  // namespace
