@@ -24,6 +24,8 @@ constexpr uint32_t RECORD_REGISTERS = 0x10;
 // few of them do not earn back the record (and the first time, the program's 80 bytes).
 constexpr uint32_t MIN_TARGETS = 64;
 constexpr uint32_t TARGET_SHARE = 4;  // at least one field in TARGET_SHARE
+// Bytes of a record without its program, a little above the usual.
+constexpr uint32_t RECORD_COST = 16;
 
 struct OurProgram {
   const uint8_t* code;
@@ -141,8 +143,11 @@ bool FilterStage::pays(uint8_t* data, uint32_t length) {
     default: return false;
   }
   // Numeric data gives LZ few matches; the literal coder's estimate decides, with a margin for
-  // the record and the tables.
-  if (byte_entropy_bits(packed_.data(), length) * 10 > byte_entropy_bits(data, length) * 9) return false;
+  // the tables, and the saving must earn back the record (and the program the first time).
+  const double raw_bits = byte_entropy_bits(data, length);
+  const double packed_bits = byte_entropy_bits(packed_.data(), length);
+  const double cost_bits = 8.0 * (RECORD_COST + (program_index_[plan_.kind] < 0 ? PROGRAMS[plan_.kind].length : 0));
+  if (packed_bits * 10 > raw_bits * 9 || raw_bits - packed_bits < cost_bits) return false;
   memcpy(data, packed_.data(), length);
   if (plan_.kind == FILTER_KIND_AUDIO) audio_history_ = history;
   return true;

@@ -258,4 +258,15 @@ TEST_F(PackChannelFilters, TablesAudioAndImagesRoundTripSmaller) {
   }
 }
 
+TEST_F(PackChannelFilters, BlocksTooSmallToEarnTheirRecordStayUnfiltered) {
+  // A few hundred bytes of samples or pixels save less than the program would cost.
+  const std::vector<std::string> entries = {media_data::bmp(8, 8, 1), media_data::wav(2, 64, 1), media_data::bmp(200, 100, 1)};
+  LzEncoder encoder(3);
+  FilterStage filters(encoder);
+  write_packed_archive(name("small"), entries, 3, true, false, &encoder, &filters);
+  EXPECT_EQ(read_packed_archive(name("small")), entries);
+  EXPECT_EQ(filters.filtered_blocks(FILTER_KIND_AUDIO), 0u);
+  EXPECT_EQ(filters.filtered_blocks(FILTER_KIND_RGB), 1u);  // only the large image
+}
+
 }  // namespace
