@@ -12,6 +12,8 @@
 
 namespace media_data {
 
+constexpr double PI = 3.14159265358979323846;
+
 inline void put16(std::string& s, uint32_t v) {
   s.push_back(static_cast<char>(v));
   s.push_back(static_cast<char>(v >> 8));
@@ -61,7 +63,7 @@ inline std::string wav(uint32_t channels, size_t frames, uint32_t seed) {
     const double t = static_cast<double>(i) / 44100;
     const double envelope = 0.5 + 0.4 * sin(t * 3);
     for (uint32_t c = 0; c < channels; c++) {
-      const double tone = sin(2 * M_PI * (220 + 110 * c) * t) * 9000 + sin(2 * M_PI * 1375 * t + c) * 3000;
+      const double tone = sin(2 * PI * (220 + 110 * c) * t) * 9000 + sin(2 * PI * 1375 * t + c) * 3000;
       const int noise = static_cast<int>(random() % 33) - 16;
       put16(s, static_cast<uint32_t>(static_cast<int>(tone * envelope) + noise) & 0xFFFF);
     }
