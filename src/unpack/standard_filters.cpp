@@ -18,6 +18,8 @@ constexpr KnownProgram KNOWN_PROGRAMS[] = {
     // Our own programs (src/pack/filter_programs), each proven by the tests to leave exactly
     // what the native filter leaves.
     {FILTER_PROGRAM_X86_LENGTH, FILTER_PROGRAM_X86_CRC, FILTER_E8E9},
+    {FILTER_PROGRAM_DELTA_LENGTH, FILTER_PROGRAM_DELTA_CRC, FILTER_DELTA},
+    {FILTER_PROGRAM_RGB_LENGTH, FILTER_PROGRAM_RGB_CRC, FILTER_RGB},
 };
 
 // In-place filters work below the global area; the others write their result after the block.

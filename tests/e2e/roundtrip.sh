@@ -180,6 +180,42 @@ if [ -d "$dlls" ]; then
   done
 fi
 
+# --- channel filters: a table of records, a WAV and a BMP file, each smaller than with -nf ----
+mkdir -p chtree
+python3 - chtree <<'PY'
+import math, random, struct, sys
+random.seed(5)
+out = sys.argv[1]
+rows, t, v = [], 1700000000, 20000
+for i in range(60000):
+    t += 1000 + random.randrange(16); v += random.randrange(101) - 50
+    rows.append(struct.pack("<IiIBBH", t, v, i // 3, random.randrange(4), 0, 0xFFFF))
+open(out + "/table.dat", "wb").write(b"".join(rows))
+for name, period in (("tone.wav", 20.0), ("tone2.wav", 27.0)):
+    samples = b"".join(struct.pack("<hh", int(8000 * math.sin(i / period)) + random.randrange(-16, 17),
+                                   int(6000 * math.sin(i / 33.0)) + random.randrange(-16, 17)) for i in range(150000))
+    open(out + "/" + name, "wb").write(b"RIFF" + struct.pack("<I", 36 + len(samples)) + b"WAVEfmt " +
+        struct.pack("<IHHIIHH", 16, 1, 2, 44100, 44100 * 4, 4, 16) + b"data" + struct.pack("<I", len(samples)) + samples)
+w, h = 320, 240
+pixels = b"".join(bytes(min(255, (x * 200 // w + y * (40 + 30 * c) // h + random.randrange(5))) for x in range(w) for c in range(3))
+                  for y in range(h))
+open(out + "/image.bmp", "wb").write(b"BM" + struct.pack("<IIIIiiHHIIiiII", 54 + len(pixels), 0, 54, 40, w, h, 1, 24, 0,
+    len(pixels), 2835, 2835, 0, 0) + pixels)
+PY
+for f in table.dat tone.wav image.bmp; do
+  zub a -q -m3 "ch_$f.zub" "chtree/$f" > /dev/null 2>&1 || fail "zub a of $f exit $?"
+  zub a -q -nf -m3 "chnf_$f.zub" "chtree/$f" > /dev/null 2>&1 || fail "zub a -nf of $f exit $?"
+  [ "$(stat -c %s "ch_$f.zub")" -lt "$(stat -c %s "chnf_$f.zub")" ] || fail "$f no smaller with filters"
+done
+zub a -q -s -m3 chs.zub chtree > /dev/null 2>&1 || fail "zub a -s of the channel tree exit $?"
+for a in ch_table.dat ch_tone.wav ch_image.bmp chs; do
+  zub x -q -o "chout_$a" "$a.zub" > /dev/null 2>&1 || fail "zub x of $a exit $?"
+done
+for f in table.dat tone.wav tone2.wav image.bmp; do
+  [ "$f" = tone2.wav ] || cmp -s "chtree/$f" "chout_ch_$f/chtree/$f" || fail "$f came out wrong"
+  cmp -s "chtree/$f" "chout_chs/chtree/$f" || fail "$f came out of the solid archive wrong"
+done
+
 # --- installers: the archive behind a module image is found and extracted -----------------
 head -c 448512 /dev/zero > module.bin
 zub sfx module.bin t.zub setup.exe > sfx.log 2>&1 || fail "zub sfx exit $? ($(cat sfx.log))"

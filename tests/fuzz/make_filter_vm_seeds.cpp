@@ -23,7 +23,8 @@ std::string words(std::vector<uint32_t> values) {
   return s;
 }
 
-std::string x86_program() { return std::string(reinterpret_cast<const char*>(FILTER_PROGRAM_X86), FILTER_PROGRAM_X86_LENGTH); }
+std::string program(const uint8_t* code, uint32_t length) { return std::string(reinterpret_cast<const char*>(code), length); }
+std::string x86_program() { return program(FILTER_PROGRAM_X86, FILTER_PROGRAM_X86_LENGTH); }
 
 // A program with every opcode at least once, in both widths where it has two.
 std::string every_instruction() {
@@ -74,6 +75,33 @@ int main(int argc, char** argv) {
   std::string records = std::string(1, 1) + words({100, 50});
   for (const RecordFields* f : {&first, &again, &other, &chained, &chained}) records += frame_record(make_record(*f));
   ok &= write_seed(folder, "records.bin", records);
+
+  // The channel programs with their parameters in R0 (and R1): once alone, and as records that
+  // define a program and run it again, so that the audio program meets the globals it kept.
+  struct ChannelProgram {
+    const char* name;
+    std::string code;
+    uint32_t r0;
+  } channel_programs[] = {
+      {"delta", program(FILTER_PROGRAM_DELTA, FILTER_PROGRAM_DELTA_LENGTH), 4},
+      {"rgb", program(FILTER_PROGRAM_RGB, FILTER_PROGRAM_RGB_LENGTH), 3 * 16 + 3},
+      {"audio16", program(FILTER_PROGRAM_AUDIO16, FILTER_PROGRAM_AUDIO16_LENGTH), 2},
+  };
+  for (const ChannelProgram& p : channel_programs) {
+    ok &= write_seed(folder, std::string("program_") + p.name + ".bin",
+                     std::string(1, 0) + words({p.r0, 1, 0, 0x3C000, 0x400, 0, 0}) + p.code);
+    RecordFields define;
+    define.program_number = 1;
+    define.length = 96;
+    define.registers = {{0, p.r0}};
+    define.bytecode = p.code;
+    RecordFields rerun;
+    rerun.start = 96;
+    rerun.registers = {{0, p.r0}};
+    std::string runs = std::string(1, 1) + words({0, 0});
+    for (const RecordFields* f : {&define, &rerun, &rerun, &rerun}) runs += frame_record(make_record(*f));
+    ok &= write_seed(folder, std::string("records_") + p.name + ".bin", runs);
+  }
 
   for (uint32_t number = 1; number <= 7; number++) {
     std::string block;
