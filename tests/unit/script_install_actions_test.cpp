@@ -85,7 +85,10 @@ TEST_F(ScriptShortcutTarget, SplitWhereAnExistingFileEnds) {
   } cases[] = {
       {app, app, ""},
       {app + " -x", app, "-x"},
+#ifndef _WIN32
+      // (Windows finds "app.exe  " too: there the last split falls after the spaces.)
       {app + "   -x -y", app, "-x -y"},
+#endif
       {app + "/q", app, "/q"},
       {tool + " -v", tool, "-v"},                    // the last split that names a file wins
       {"\"" + tool + "\" -v", tool, " -v"},          // quoted: the rest as it stands
