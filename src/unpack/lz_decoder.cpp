@@ -209,12 +209,12 @@ void LzDecoder::decode_blocks() {
   flush_window();
 }
 
-// Every pass of the loop above decodes one symbol after its checks. This runs those passes for
-// as long as the checks would let them through without doing anything: window_pos stays below
-// the window's end and more than MAX_PASS_OUTPUT bytes short of unflushed data, and the input
-// (counted by the bytes loaded, which are never fewer than the bytes consumed) stays below
-// refill_mark. Each symbol then has the whole 30 bytes of input ahead of it, and a match from
-// there can neither wrap its destination nor reach flushed_pos.
+// Every pass of the loop above decodes one symbol after its checks. This runs the first such
+// pass, and the ones after it for as long as the checks would let them through without doing
+// anything: window_pos stays below the window's end and more than MAX_PASS_OUTPUT bytes short
+// of unflushed data, and the input (counted by the bytes loaded, which are never fewer than the
+// bytes consumed) stays below refill_mark. Each symbol then has the whole 30 bytes of input
+// ahead of it, and a match from there can neither wrap its destination nor reach flushed_pos.
 uint32_t LzDecoder::decode_lz_symbols() {
   using namespace lz;
   const uint32_t room = flushed_pos == window_pos ? WINDOW_SIZE : (flushed_pos - window_pos) & WINDOW_MASK;
