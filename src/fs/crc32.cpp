@@ -3,9 +3,10 @@
 
 namespace {
 
-// Eight tables: table[k][b] is the CRC of byte b followed by k zero bytes, so eight input bytes
-// are folded in with eight independent look-ups instead of eight dependent ones.
-uint32_t crc_tables[8][256];
+// Sixteen tables: table[k][b] is the CRC of byte b followed by k zero bytes, so sixteen input
+// bytes are folded in with sixteen independent look-ups instead of sixteen dependent ones.
+constexpr int SLICES = 16;
+uint32_t crc_tables[SLICES][256];
 bool crc_tables_ready;  // zero-filled at start, like every process-wide object
 
 uint32_t load_le32(const uint8_t* p) {
@@ -22,7 +23,7 @@ void crc32_init_table() {
     crc_tables[0][i] = c;
   }
   for (uint32_t i = 0; i < 256; i++) {
-    for (int k = 1; k < 8; k++) {
+    for (int k = 1; k < SLICES; k++) {
       uint32_t previous = crc_tables[k - 1][i];
       crc_tables[k][i] = (previous >> 8) ^ crc_tables[0][previous & 0xFF];
     }
@@ -34,11 +35,15 @@ uint32_t crc32_update(uint32_t crc, const void* data, size_t count) {
   if (!crc_tables_ready) crc32_init_table();
   const uint8_t* p = static_cast<const uint8_t*>(data);
   const uint32_t(*t)[256] = crc_tables;
-  for (; count >= 8; p += 8, count -= 8) {
-    uint32_t low = crc ^ load_le32(p);
-    uint32_t high = load_le32(p + 4);
-    crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
-          t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+  for (; count >= 16; p += 16, count -= 16) {
+    const uint32_t w0 = crc ^ load_le32(p);
+    const uint32_t w1 = load_le32(p + 4);
+    const uint32_t w2 = load_le32(p + 8);
+    const uint32_t w3 = load_le32(p + 12);
+    crc = t[15][w0 & 0xFF] ^ t[14][(w0 >> 8) & 0xFF] ^ t[13][(w0 >> 16) & 0xFF] ^ t[12][w0 >> 24] ^
+          t[11][w1 & 0xFF] ^ t[10][(w1 >> 8) & 0xFF] ^ t[9][(w1 >> 16) & 0xFF] ^ t[8][w1 >> 24] ^
+          t[7][w2 & 0xFF] ^ t[6][(w2 >> 8) & 0xFF] ^ t[5][(w2 >> 16) & 0xFF] ^ t[4][w2 >> 24] ^
+          t[3][w3 & 0xFF] ^ t[2][(w3 >> 8) & 0xFF] ^ t[1][(w3 >> 16) & 0xFF] ^ t[0][w3 >> 24];
   }
   for (; count > 0; p++, count--) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return crc;

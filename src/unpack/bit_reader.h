@@ -66,3 +66,68 @@ class BitReader {
   uint8_t* buffer;          // INPUT_BUFFER_SIZE + BUFFER_SLACK bytes, owned
   DataChannel* channel;
 };
+
+// A BitReader's position held in a machine word for a hot decoding loop: the bits not yet
+// consumed sit left-justified in word, so a field is a shift of the word, and a refill loads a
+// whole word of bytes instead of one peek per field. A local BitBuffer lives in registers; the
+// BitReader is left untouched from begin until end writes the position back, and nothing else
+// may read it in between.
+class BitBuffer {
+ public:
+#if UINTPTR_MAX > 0xFFFFFFFFu && !defined(ZUB_BIT_WORD_32)
+  typedef uint64_t Word;
+#else
+  typedef uint32_t Word;  // 32-bit targets: a 64-bit word would take two registers per step
+#endif
+  static constexpr uint32_t WORD_BITS = sizeof(Word) * 8;
+  // A refill leaves at least this many bits: it adds whole bytes while one more fits.
+  static constexpr uint32_t MIN_BITS = WORD_BITS - 8;
+
+  explicit BitBuffer(const BitReader& reader) : next(reader.buffer + reader.byte_pos) {
+    refill();
+    skip_bits(reader.bit_pos);
+  }
+  // The position consumed so far, back into the reader.
+  void end(BitReader& reader) const {
+    const uint32_t consumed = static_cast<uint32_t>(next - reader.buffer) * 8 - count;
+    reader.byte_pos = static_cast<int32_t>(consumed >> 3);
+    reader.bit_pos = consumed & 7;
+  }
+
+  // Loads the word at next and keeps the whole bytes of it that fit below the held bits. The
+  // bits it also puts below those bytes are the stream's own next bits, and a later refill ORs
+  // the same values over them; bits shifted in by skip are zeros. Reads next..next + the word
+  // size - 1, where next is at most a word ahead of the consumed position.
+  void refill() {
+    Word loaded;
+    memcpy(&loaded, next, sizeof loaded);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+#else
+    loaded = byte_swap(loaded);
+#endif
+    word |= loaded >> count;
+    next += (WORD_BITS - 1 - count) >> 3;
+    count |= WORD_BITS - 8;
+  }
+  // The next 16 bits, not consumed. Only the held ones are sure to be the stream's.
+  uint32_t peek_bits() const { return static_cast<uint32_t>(word >> (WORD_BITS - 16)); }
+  // n: 0..16, no more than are held.
+  void skip_bits(uint32_t n) {
+    word <<= n;
+    count -= n;
+  }
+  // An unsigned field of n bits, 0..16 (0 reads nothing and gives 0).
+  uint32_t read_bits(uint32_t n) {
+    const uint32_t value = peek_bits() >> (16 - n);
+    skip_bits(n);
+    return value;
+  }
+
+  const uint8_t* next;  // the first byte not yet loaded into word
+  Word word = 0;
+  uint32_t count = 0;  // bits held in word
+
+ private:
+  static uint64_t byte_swap(uint64_t v) { return __builtin_bswap64(v); }
+  static uint32_t byte_swap(uint32_t v) { return __builtin_bswap32(v); }
+};

@@ -17,9 +17,11 @@ uint32_t symbol_at(const HuffmanTable& table, uint32_t length, uint32_t peek) {
 // An unclamped limit[L] is a sum of terms count << (16 - k) with k <= L, so for L <= QUICK_BITS
 // it is a multiple of 1 << (16 - QUICK_BITS): every peek that shares its top QUICK_BITS bits
 // compares alike with it, finds the same length, and (the bits below are shifted out of the
-// index) the same symbol. The peeks of one index of length L fill 1 << (QUICK_BITS - L) slots
-// in a row. A clamped limit, 0xFFFF, is above every peek (bit 0 cleared: at most 0xFFFE), as
-// 0x10000 would be: it ends the quick table. Slots past limit[QUICK_BITS] stay 0.
+// index) the same symbol. The codes of length L start at slot limit[L-1] >> (16 - QUICK_BITS),
+// where the codes before them end, and each fills 1 << (QUICK_BITS - L) slots in a row, its
+// index one past the code before. A clamped limit, 0xFFFF, is above every peek (bit 0 cleared:
+// at most 0xFFFE), as 0x10000 would be: it ends the quick table. Slots past limit[QUICK_BITS]
+// stay 0.
 void fill_quick_table(HuffmanTable& table) {
   constexpr uint32_t SLOT_SHIFT = 16 - HuffmanTable::QUICK_BITS;
   constexpr uint32_t SLOTS = 1u << HuffmanTable::QUICK_BITS;
@@ -27,8 +29,10 @@ void fill_quick_table(HuffmanTable& table) {
   for (uint32_t length = 1; length <= HuffmanTable::QUICK_BITS && slot < SLOTS; length++) {
     const uint32_t end = table.limit[length] == CLAMPED_LIMIT ? SLOTS : table.limit[length] >> SLOT_SHIFT;
     const uint32_t run = 1u << (HuffmanTable::QUICK_BITS - length);
-    for (; slot < end; slot += run) {
-      const uint16_t entry = static_cast<uint16_t>((symbol_at(table, length, slot << SLOT_SHIFT) << 4) | length);
+    uint32_t index = table.first_index[length];
+    for (; slot < end; slot += run, index++) {
+      const uint32_t symbol = table.symbols[index < table.symbol_count ? index : 0];
+      const uint16_t entry = static_cast<uint16_t>((symbol << 4) | length);
       for (uint32_t i = 0; i < run; i++) table.quick[slot + i] = entry;
     }
   }
@@ -77,11 +81,10 @@ void build_huffman_table(HuffmanTable& table, const uint8_t* lengths, uint32_t c
   fill_quick_table(table);
 }
 
-uint32_t decode_long_symbol(const HuffmanTable& table, BitReader& reader, uint32_t peek) {
+uint32_t find_long_code(const HuffmanTable& table, uint32_t peek) {
   // The quick table has ruled out every length up to QUICK_BITS; limit never decreases, so the
   // first limit above the peek gives the length, and 15 when none up to 14 is.
   uint32_t length = HuffmanTable::QUICK_BITS + 1;
   while (length < HuffmanTable::MAX_LENGTH && peek >= table.limit[length]) length++;
-  reader.skip_bits(length);
-  return symbol_at(table, length, peek);
+  return (symbol_at(table, length, peek) << 4) | length;
 }

@@ -27,16 +27,17 @@ struct HuffmanTable {
 // Lengths that do not form a complete prefix code are accepted.
 void build_huffman_table(HuffmanTable& table, const uint8_t* lengths, uint32_t count);
 
-// The peek with bit 0 cleared has a code longer than QUICK_BITS.
-uint32_t decode_long_symbol(const HuffmanTable& table, BitReader& reader, uint32_t peek);
+// (symbol << 4) | length of the code at the top of peek (bit 0 cleared), which is longer than
+// QUICK_BITS.
+uint32_t find_long_code(const HuffmanTable& table, uint32_t peek);
 
-// A symbol 0..symbol_count-1; its code is consumed.
-inline uint32_t decode_symbol(const HuffmanTable& table, BitReader& reader) {
+// A symbol 0..symbol_count-1; its code is consumed. Reader: a BitReader, or a BitBuffer holding
+// at least MAX_LENGTH bits.
+template <class Reader>
+inline uint32_t decode_symbol(const HuffmanTable& table, Reader& reader) {
   const uint32_t peek = reader.peek_bits() & 0xFFFE;
-  const uint32_t entry = table.quick[peek >> (16 - HuffmanTable::QUICK_BITS)];
-  if (entry != 0) {
-    reader.skip_bits(entry & 15);
-    return entry >> 4;
-  }
-  return decode_long_symbol(table, reader, peek);
+  uint32_t entry = table.quick[peek >> (16 - HuffmanTable::QUICK_BITS)];
+  if (entry == 0) entry = find_long_code(table, peek);
+  reader.skip_bits(entry & 15);
+  return entry >> 4;
 }

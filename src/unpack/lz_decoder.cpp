@@ -32,23 +32,45 @@ inline void copy8(uint8_t* to, const uint8_t* from) {
   memcpy(to, &v, sizeof v);
 }
 
-// 8-byte chunks from the start, then one more ending at the last byte, which may cover bytes
-// the chunk before it wrote: it writes them again with the same values. No byte past the end is
-// touched (the window there holds the oldest bytes, which later matches may still read).
+inline void copy16(uint8_t* to, const uint8_t* from) {
+  uint8_t v[16];
+  memcpy(v, from, sizeof v);
+  memcpy(to, v, sizeof v);
+}
+
+// Chunks of STEP (8 or 16) bytes from the start, then one more ending at the last byte, which
+// may cover bytes the chunk before it wrote: it writes them again with the same values. No byte
+// past the end is touched (the window there holds the oldest bytes, which later matches may
+// still read). length >= STEP. When the source overlaps the destination, it must start at least
+// STEP bytes before it: every load then reads bytes that earlier chunks have already written as
+// the byte-by-byte copy would have.
+template <uint32_t STEP>
 inline void copy_chunks(uint8_t* out, const uint8_t* in, uint32_t length) {
   uint32_t i = 0;
   do {
-    copy8(out + i, in + i);
-    i += 8;
-  } while (i + 8 <= length);
-  if (i < length) copy8(out + length - 8, in + length - 8);
+    if (STEP == 16) {
+      copy16(out + i, in + i);
+    } else {
+      copy8(out + i, in + i);
+    }
+    i += STEP;
+  } while (i + STEP <= length);
+  if (i < length) {
+    if (STEP == 16) {
+      copy16(out + length - STEP, in + length - STEP);
+    } else {
+      copy8(out + length - STEP, in + length - STEP);
+    }
+  }
 }
 
 // Source and destination do not overlap: every byte read is an old one, however the copies
 // are cut (the two 4-byte copies of 4..7 bytes write the middle twice, alike).
 inline void copy_disjoint(uint8_t* out, const uint8_t* in, uint32_t length) {
-  if (length >= 8) {
-    copy_chunks(out, in, length);
+  if (length >= 16) {
+    copy_chunks<16>(out, in, length);
+  } else if (length >= 8) {
+    copy_chunks<8>(out, in, length);
   } else if (length >= 4) {
     copy4(out, in);
     copy4(out + length - 4, in + length - 4);
@@ -57,19 +79,70 @@ inline void copy_disjoint(uint8_t* out, const uint8_t* in, uint32_t length) {
   }
 }
 
+// For a distance d of 2..7, the smallest multiple of d that is at least 8.
+constexpr uint8_t PATTERN_PERIOD[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+
 // The source starts distance = out - in bytes before the destination, within the length: the
-// match repeats its last distance bytes. From a distance of 8 on, every 8-byte load reads only
-// bytes at least 8 places behind the ones it writes, bytes that earlier chunks have already
-// written as the byte-by-byte copy would have.
+// match repeats its last distance bytes. A short distance d is widened: once the first 8 bytes
+// are written byte by byte, out[j] = out[j - d] = out[j - 2d] = ..., so the rest can be copied
+// in chunks from the multiple of d that is at least 8 bytes back (for j >= 8 the steps back to
+// it never reach before the destination's start).
 inline void copy_overlapping(uint8_t* out, const uint8_t* in, uint32_t length) {
   const size_t distance = static_cast<size_t>(out - in);
-  if (distance >= 8) {
-    copy_chunks(out, in, length);
+  if (distance >= 16) {
+    copy_chunks<16>(out, in, length);
+  } else if (distance >= 8) {
+    copy_chunks<8>(out, in, length);
   } else if (distance == 1) {
     memset(out, *in, length);
   } else {
-    for (uint32_t i = 0; i < length; i++) out[i] = in[i];
+    const uint32_t head = length < 8 ? length : 8;
+    for (uint32_t i = 0; i < head; i++) out[i] = in[i];
+    if (length >= 16) copy_chunks<8>(out + 8, out + 8 - PATTERN_PERIOD[distance], length - 8);
+    else for (uint32_t i = 8; i < length; i++) out[i] = out[i - distance];
   }
+}
+
+// Byte by byte in increasing order, so that a distance below the length repeats the last
+// distance bytes; the ranges wrap around the window's end.
+void copy_wrapping(uint8_t* window, uint32_t to, uint32_t from, uint32_t length) {
+  constexpr uint32_t WINDOW_MASK = LzDecoder::WINDOW_MASK;
+  for (; length > 0; length--) {
+    window[to] = window[from];
+    to = (to + 1) & WINDOW_MASK;
+    from = (from + 1) & WINDOW_MASK;
+  }
+}
+
+// A new distance goes to the front of the recent ones; the oldest falls out.
+inline void push_recent(uint32_t* recent, uint32_t distance) {
+  recent[3] = recent[2];
+  recent[2] = recent[1];
+  recent[1] = recent[0];
+  recent[0] = distance;
+}
+
+// Copies a match to window position to (below WINDOW_SIZE); returns to + length, not wrapped.
+inline uint32_t copy_in_window(uint8_t* window, uint32_t to, uint32_t length, uint32_t distance) {
+  constexpr uint32_t WINDOW_SIZE = LzDecoder::WINDOW_SIZE;
+  const uint32_t from = (to - distance) & LzDecoder::WINDOW_MASK;
+  if (to + length <= WINDOW_SIZE && from + length <= WINDOW_SIZE) {
+    // Neither range wraps: whole-word copies where they give what the byte-by-byte copy gives.
+    uint8_t* out = window + to;
+    const uint8_t* in = window + from;
+    if (in + length <= out || in >= out + length) {
+      copy_disjoint(out, in, length);
+    } else if (in < out) {
+      copy_overlapping(out, in, length);
+    } else {
+      // The source runs ahead of the destination into it (a distance within a match length of
+      // the window size): every byte read is still the old one, as forward copying reads it.
+      for (uint32_t i = 0; i < length; i++) out[i] = in[i];
+    }
+  } else {
+    copy_wrapping(window, to, from, length);
+  }
+  return to + length;
 }
 
 }  // namespace
@@ -126,130 +199,131 @@ void LzDecoder::decode_blocks() {
       if (!decode_ppm_symbol()) break;
       continue;
     }
-
-    // Runs of literals skip the checks above: up to fast_end neither the window's unflushed
-    // data nor its end is near (a pass after the run still has MAX_PASS_OUTPUT bytes of room),
-    // and a literal takes at most two of the bytes kept ahead of refill_mark.
-    uint32_t symbol = decode_symbol(main_table, input);
-    if (symbol < SYMBOL_END_OF_BLOCK) {
-      const uint32_t room = flushed_pos == window_pos ? WINDOW_SIZE : (flushed_pos - window_pos) & WINDOW_MASK;
-      const uint32_t to_end = WINDOW_SIZE - window_pos;
-      const uint32_t fast_end =
-          window_pos + (room - MAX_PASS_OUTPUT - 1 < to_end ? room - MAX_PASS_OUTPUT - 1 : to_end);
-      uint32_t pos = window_pos;
-      uint8_t* const out = window;
-      do {
-        out[pos++] = static_cast<uint8_t>(symbol);
-        if (pos >= fast_end || input.byte_pos > input.refill_mark) break;
-        symbol = decode_symbol(main_table, input);
-      } while (symbol < SYMBOL_END_OF_BLOCK);
-      window_pos = pos;
-      if (symbol < SYMBOL_END_OF_BLOCK) continue;
-    }
-    if (symbol >= SYMBOL_NEW_MATCH) {
-      const uint32_t slot = symbol - SYMBOL_NEW_MATCH;
-      uint32_t length = LENGTH_BASE[slot] + 3;
-      if (LENGTH_BITS[slot] != 0) length += input.read_bits(LENGTH_BITS[slot]);
-      const uint32_t distance = read_distance();
-      if (distance >= LONG_DISTANCE_1) {
-        length++;
-        if (distance >= LONG_DISTANCE_2) length++;
-      }
-      recent_dists[3] = recent_dists[2];
-      recent_dists[2] = recent_dists[1];
-      recent_dists[1] = recent_dists[0];
-      recent_dists[0] = distance;
-      repeat_dist = distance;
-      repeat_length = length;
-      copy_match(length, distance);
-      continue;
-    }
+    const uint32_t symbol = decode_lz_symbols();
     if (symbol == SYMBOL_END_OF_BLOCK) {
       if (!finish_block()) break;
-      continue;
-    }
-    if (symbol == SYMBOL_FILTER) {
+    } else if (symbol == SYMBOL_FILTER) {
       if (!read_filter_code()) break;
-      continue;
     }
-    if (symbol == SYMBOL_REPEAT_MATCH) {
-      if (repeat_length != 0) copy_match(repeat_length, repeat_dist);
-      continue;
-    }
-    if (symbol < SYMBOL_SHORT_MATCH) {
-      const uint32_t k = symbol - SYMBOL_RECENT_DIST;
-      const uint32_t distance = recent_dists[k];
-      for (uint32_t i = k; i > 0; i--) recent_dists[i] = recent_dists[i - 1];
-      recent_dists[0] = distance;
-      const uint32_t slot = decode_symbol(rep_length_table, input);
-      uint32_t length = LENGTH_BASE[slot] + 2;
-      if (LENGTH_BITS[slot] != 0) length += input.read_bits(LENGTH_BITS[slot]);
-      repeat_dist = distance;
-      repeat_length = length;
-      copy_match(length, distance);
-      continue;
-    }
-    const uint32_t k = symbol - SYMBOL_SHORT_MATCH;
-    const uint32_t distance = SHORT_BASE[k] + 1 + input.read_bits(SHORT_BITS[k]);
-    recent_dists[3] = recent_dists[2];
-    recent_dists[2] = recent_dists[1];
-    recent_dists[1] = recent_dists[0];
-    recent_dists[0] = distance;
-    repeat_dist = distance;
-    repeat_length = 2;
-    copy_match(2, distance);
   }
   flush_window();
 }
 
-uint32_t LzDecoder::read_distance() {
+// Every pass of the loop above decodes one symbol after its checks. This runs the first such
+// pass, and the ones after it for as long as the checks would let them through without doing
+// anything: window_pos stays below the window's end and more than MAX_PASS_OUTPUT bytes short
+// of unflushed data, and the input (counted by the bytes loaded, which are never fewer than the
+// bytes consumed) stays below refill_mark. Each symbol then has the whole 30 bytes of input
+// ahead of it, and a match from there can neither wrap its destination nor reach flushed_pos.
+uint32_t LzDecoder::decode_lz_symbols() {
   using namespace lz;
-  const uint32_t slot = decode_symbol(dist_table, input);
-  const uint32_t bits = DISTANCE.bits[slot];
-  uint32_t distance = DISTANCE.base[slot] + 1;
-  if (bits == 0) return distance;
-  if (slot <= LAST_PLAIN_DIST_SLOT) return distance + input.read_bits(bits);
-  if (bits > 4) distance += input.read_bits(bits - 4) << 4;
-  if (low_bits_repeat > 0) {
-    low_bits_repeat--;
-    return distance + last_low_bits;
-  }
-  const uint32_t low = decode_symbol(low_dist_table, input);
-  if (low == LOW_DIST_REPEAT) {
-    low_bits_repeat = LOW_DIST_REPEAT_COUNT;
-    return distance + last_low_bits;
-  }
-  last_low_bits = low;
-  return distance + low;
+  const uint32_t room = flushed_pos == window_pos ? WINDOW_SIZE : (flushed_pos - window_pos) & WINDOW_MASK;
+  const uint32_t to_end = WINDOW_SIZE - window_pos;
+  const uint32_t span = room > MAX_PASS_OUTPUT ? room - MAX_PASS_OUTPUT : 0;
+  const uint32_t fast_end = window_pos + (span < to_end ? span : to_end);
+  const uint8_t* const input_limit = input.buffer + (input.refill_mark > 0 ? input.refill_mark : 0);
+  // The bits of one match: a main symbol, 5 length bits, a distance slot and 14 more bits fit
+  // in one refill of a 64-bit word; a 32-bit word is refilled before each part.
+  constexpr bool WIDE_WORD = BitBuffer::MIN_BITS >= 2 * HuffmanTable::MAX_LENGTH + 5 + 14;
+
+  BitBuffer bits(input);
+  uint8_t* const out = window;
+  uint32_t pos = window_pos;
+  uint32_t stop_symbol = 0;
+  // The match state in locals: the window's byte stores could alias the fields, which would
+  // then be reloaded after each of them.
+  uint32_t recent[4];
+  memcpy(recent, recent_dists, sizeof recent);
+  uint32_t last_dist = repeat_dist;
+  uint32_t last_length = repeat_length;
+  uint32_t low_repeat = low_bits_repeat;
+  uint32_t low_bits = last_low_bits;
+  do {
+    bits.refill();
+    uint32_t symbol = decode_symbol(main_table, bits);
+    if (symbol < SYMBOL_END_OF_BLOCK) {
+      out[pos++] = static_cast<uint8_t>(symbol);
+      // A 64-bit word holds a second symbol, taken without the input test (the first one
+      // used at most 2 of the bytes kept ahead); a match after it gets a refill of its own.
+      if (!WIDE_WORD || pos >= fast_end) continue;
+      symbol = decode_symbol(main_table, bits);
+      if (symbol < SYMBOL_END_OF_BLOCK) {
+        out[pos++] = static_cast<uint8_t>(symbol);
+        continue;
+      }
+      bits.refill();
+    }
+    uint32_t length;
+    uint32_t distance;
+    if (symbol >= SYMBOL_NEW_MATCH) {
+      const uint32_t slot = symbol - SYMBOL_NEW_MATCH;
+      length = LENGTH_BASE[slot] + 3 + bits.read_bits(LENGTH_BITS[slot]);
+      if (!WIDE_WORD) bits.refill();
+      const uint32_t dist_slot = decode_symbol(dist_table, bits);
+      const uint32_t extra = DISTANCE.bits[dist_slot];
+      distance = DISTANCE.base[dist_slot] + 1;
+      if (!WIDE_WORD) bits.refill();
+      if (dist_slot <= LAST_PLAIN_DIST_SLOT) {
+        distance += bits.read_bits(extra);
+      } else {
+        // Slots above the plain ones have at least 4 extra bits, the low 4 coded apart.
+        distance += bits.read_bits(extra - 4) << 4;
+        if (low_repeat > 0) {
+          low_repeat--;
+        } else {
+          bits.refill();
+          const uint32_t low = decode_symbol(low_dist_table, bits);
+          if (low == LOW_DIST_REPEAT) {
+            low_repeat = LOW_DIST_REPEAT_COUNT;
+          } else {
+            low_bits = low;
+          }
+        }
+        distance += low_bits;
+      }
+      if (distance >= LONG_DISTANCE_1) {
+        length++;
+        if (distance >= LONG_DISTANCE_2) length++;
+      }
+      push_recent(recent, distance);
+    } else if (symbol >= SYMBOL_SHORT_MATCH) {
+      const uint32_t k = symbol - SYMBOL_SHORT_MATCH;
+      distance = SHORT_BASE[k] + 1 + bits.read_bits(SHORT_BITS[k]);
+      length = 2;
+      push_recent(recent, distance);
+    } else if (symbol >= SYMBOL_RECENT_DIST) {
+      const uint32_t k = symbol - SYMBOL_RECENT_DIST;
+      distance = recent[k];
+      for (uint32_t i = k; i > 0; i--) recent[i] = recent[i - 1];
+      recent[0] = distance;
+      if (!WIDE_WORD) bits.refill();
+      const uint32_t slot = decode_symbol(rep_length_table, bits);
+      length = LENGTH_BASE[slot] + 2 + bits.read_bits(LENGTH_BITS[slot]);
+    } else if (symbol == SYMBOL_REPEAT_MATCH) {
+      if (last_length == 0) continue;
+      length = last_length;
+      distance = last_dist;
+    } else {
+      // End of block or a filter record: the caller reads on from the BitReader.
+      stop_symbol = symbol;
+      break;
+    }
+    last_dist = distance;
+    last_length = length;
+    pos = copy_in_window(out, pos, length, distance);
+  } while (pos < fast_end && bits.next <= input_limit);
+  bits.end(input);
+  window_pos = pos;
+  memcpy(recent_dists, recent, sizeof recent);
+  repeat_dist = last_dist;
+  repeat_length = last_length;
+  low_bits_repeat = low_repeat;
+  last_low_bits = low_bits;
+  return stop_symbol;
 }
 
-// Byte by byte in increasing order, so that a distance below the length repeats the last
-// distance bytes.
 void LzDecoder::copy_match(uint32_t length, uint32_t distance) {
-  uint32_t to = window_pos;
-  uint32_t from = (to - distance) & WINDOW_MASK;
-  if (to + length <= WINDOW_SIZE && from + length <= WINDOW_SIZE) {
-    // Neither range wraps: whole-word copies where they give what the byte-by-byte copy gives.
-    uint8_t* out = window + to;
-    const uint8_t* in = window + from;
-    window_pos = (to + length) & WINDOW_MASK;
-    if (in + length <= out || in >= out + length) {
-      copy_disjoint(out, in, length);
-    } else if (in < out) {
-      copy_overlapping(out, in, length);
-    } else {
-      // The source runs ahead of the destination into it (a distance within a match length of
-      // the window size): every byte read is still the old one, as forward copying reads it.
-      for (uint32_t i = 0; i < length; i++) out[i] = in[i];
-    }
-    return;
-  }
-  for (; length > 0; length--) {
-    window[to] = window[from];
-    to = (to + 1) & WINDOW_MASK;
-    from = (from + 1) & WINDOW_MASK;
-  }
-  window_pos = to;
+  window_pos = copy_in_window(window, window_pos, length, distance) & WINDOW_MASK;
 }
 
 void LzDecoder::write_window_range(uint32_t start, uint32_t end) {

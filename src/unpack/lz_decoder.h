@@ -68,7 +68,8 @@ class LzDecoder {
  private:
   void reset_state(bool solid);
   void decode_blocks();
-  uint32_t read_distance();
+  // LZ symbols while no check of the loop is due; 256 or 257 when one of those ends the run.
+  uint32_t decode_lz_symbols();
   void copy_match(uint32_t length, uint32_t distance);
   // Symbol 256: false ends this entry's data.
   bool finish_block();

@@ -17,7 +17,7 @@ TEST(FsCrc32, CheckValue) {
   EXPECT_EQ(crc32_of("", 0), 0u);
 }
 
-// The eight-byte steps must give what the plain bitwise definition gives, for every length,
+// The sixteen-byte steps must give what the plain bitwise definition gives, for every length,
 // every alignment and any split of the input into updates.
 TEST(FsCrc32, MatchesTheBitwiseDefinition) {
   std::mt19937 random(29);

@@ -3,6 +3,7 @@
 // where it stops).
 #include <string.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,42 @@ TEST(UnpackBitReader, PeekAtTheEndOfAFullBuffer) {
   reader.byte_pos = BUFFER - 1;
   reader.bit_pos = 7;
   EXPECT_EQ(reader.peek_bits(), 0x8000u);
+}
+
+// The word-wide BitBuffer gives the fields and the position that the BitReader gives, for
+// fields of every width from any bit position, with refills at any point, up to the last bits
+// of a full buffer (its loads there stay inside the allocation: the sanitizers watch it).
+TEST(UnpackBitReader, BitBufferReadsWhatTheReaderReads) {
+  std::vector<uint8_t> bytes(BUFFER);
+  std::mt19937 rng(64);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+  for (int32_t start : {0, 1, BUFFER / 2, BUFFER - 40}) {
+    for (uint32_t start_bit = 0; start_bit < 8; start_bit++) {
+      SCOPED_TRACE(testing::Message() << start << "." << start_bit);
+      BitReader reader;
+      BitReader plain;
+      load(reader, bytes);
+      load(plain, bytes);
+      reader.byte_pos = plain.byte_pos = start;
+      reader.bit_pos = plain.bit_pos = start_bit;
+      BitBuffer bits(reader);
+      // Fields of 0..16 bits, no more between refills than a refill holds; to the last bit.
+      uint32_t since_refill = start_bit;  // the start bits came out of the first refill
+      while (plain.byte_pos < BUFFER - 2) {
+        const uint32_t n = rng() % 17;
+        if (since_refill + n > BitBuffer::MIN_BITS || rng() % 4 == 0) {
+          bits.refill();
+          since_refill = 0;
+        }
+        since_refill += n;
+        const uint32_t expected = n == 0 ? 0 : plain.read_bits(n);
+        ASSERT_EQ(bits.read_bits(n), expected) << n;
+      }
+      bits.end(reader);
+      EXPECT_EQ(reader.byte_pos, plain.byte_pos);
+      EXPECT_EQ(reader.bit_pos, plain.bit_pos);
+    }
+  }
 }
 
 TEST(UnpackBitReader, FetchByteIgnoresBitsAndStopsAtTheEndOfExhaustedInput) {

@@ -301,13 +301,13 @@ TEST_F(UnpackLzDecoder, WindowWraps) {
   EXPECT_TRUE(same_bytes(out, writer.expected));
 }
 
-// Matches of many lengths and distances (near, within a word, from before the start, from just
+// Matches of many lengths and distances (every distance up to 17, from before the start, from just
 // ahead in the window's oldest bytes), from window positions that make them wrap, run up to the
 // end of the window, or stay inside it, over a window full of earlier bytes: each byte as the
 // byte-by-byte copy gives it.
 TEST_F(UnpackLzDecoder, MatchesOfEveryShapeAroundTheWindowEnd) {
   const uint32_t lengths[] = {3, 4, 5, 7, 8, 9, 15, 16, 17, 100, 260};
-  const uint32_t distances[] = {1,    2,    3,   7,   8,   9,   15,  16,  17,  100,  5000,
+  const uint32_t distances[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 100, 5000,
                                 WINDOW_SIZE - 300, WINDOW_SIZE - 9, WINDOW_SIZE - 6, WINDOW_SIZE - 5,
                                 WINDOW_SIZE - 3, WINDOW_SIZE - 1, WINDOW_SIZE};
   std::vector<uint8_t> before(WINDOW_SIZE);
