@@ -154,14 +154,13 @@ case "$scenario" in
     damage_stored_text setup.exe
     check "CRC error: red line, message 132, Close, exit 3" \
       drive "wait:$title" click:1 wait:Error "text:65535:Some installation files are corrupt" click:1 \
-            "wait:$title" "text:1:Close" "text:103:CRC failed in docs\\bad.txt" progress "$(shot crc_error)" \
+            "wait:$title" "text:1:Close" "text:103:CRC failed in docs\\bad.txt" progress \
+            "shot:$(windows_path "$work/crc_error.bmp")" \
             click:1 exit:3 -- "-d$(windows_path "$work/out")"
     check "progress 100 at the end" grep -q '^progress 100$' drive.log
     check "the damaged file is deleted" no_file out/docs/bad.txt
     check "the other files are there" cmp -s payload/data.bin out/data.bin
-    if [ -n "${ZUB_SCREENSHOTS:-}" ]; then
-      check "the error line is drawn in dark red" python3 "$here/bmp_to_png.py" --count-colour a00000 crc_error.bmp
-    fi
+    check "the error line is drawn in dark red" python3 "$here/bmp_to_png.py" --count-colour a00000 crc_error.bmp
     ;;
   cannot_create)
     make_payload
