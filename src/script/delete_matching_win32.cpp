@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "fs/directories.h"
 #include "fs/os.h"
 #include "fs/paths.h"
 #include "fs/strings.h"
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr int TEMPORARY_NAME_LIMIT = 10000;
-
-bool exists(const char* name) { return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES; }
 
 // Deletes a folder with everything in it, without asking and without a progress window.
 void delete_folder_tree(const char* path) {
@@ -35,7 +34,7 @@ void move_to_temporary_name(const char* path) {
   char moved[NAME_SIZE + 24];
   for (int number = 0; number < TEMPORARY_NAME_LIMIT; number++) {
     snprintf(moved, sizeof(moved), "%s.%d.tmp", path, number);
-    if (exists(moved)) continue;
+    if (file_exists(moved, nullptr)) continue;
     if (MoveFileA(path, moved) && os::windows_nt_major() > 0)
       MoveFileExA(moved, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return;
@@ -84,7 +83,7 @@ void delete_matching(const char* mask) {
       if (root && wildcards) break;  // never a whole drive's folders
       delete_folder_tree(path);
     }
-    if (exists(path) && !DeleteFileA(path)) move_to_temporary_name(path);
+    if (file_exists(path, nullptr) && !DeleteFileA(path)) move_to_temporary_name(path);
   } while (FindNextFileA(search, &found));
   FindClose(search);
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "fs/directories.h"
 #include "fs/paths.h"
 #include "fs/strings.h"
 #include "script/install_actions.h"
@@ -10,8 +11,6 @@
 #include "startup/install_state.h"
 
 namespace {
-
-bool exists(const char* name) { return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES; }
 
 bool full_path_of(const char* name, char* out) {
   DWORD length = GetFullPathNameA(name, NAME_SIZE, out, nullptr);
@@ -37,11 +36,11 @@ bool find_in_system_folders(const char* name, char* out) {
 
 // The full path of the program to start; false when there is none to start.
 bool resolve_program(const char* name, bool presetup, char* program) {
-  if (exists(name)) return full_path_of(name, program);
+  if (file_exists(name, nullptr)) return full_path_of(name, program);
   char with_exe[NAME_SIZE];
   copy_cut(with_exe, name, sizeof(with_exe));
   append_cut(with_exe, ".exe", sizeof(with_exe));
-  if (exists(with_exe)) return full_path_of(with_exe, program);
+  if (file_exists(with_exe, nullptr)) return full_path_of(with_exe, program);
   if (presetup) return false;
   return find_in_system_folders(name, program);
 }

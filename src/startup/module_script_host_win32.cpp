@@ -10,29 +10,27 @@
 
 namespace {
 
-HWND start_dialog() { return static_cast<HWND>(install_state.dialog); }
-
 class ModuleScriptHost final : public ScriptHost {
  public:
   void set_dialog_title(const char* title) override {
-    if (start_dialog() != nullptr) SetWindowTextA(start_dialog(), title);
+    if (start_dialog_window() != nullptr) SetWindowTextA(start_dialog_window(), title);
   }
 
   void set_destination(const char* folder) override {
-    if (start_dialog() != nullptr) SetDlgItemTextA(start_dialog(), IDC_DESTINATION, folder);
+    if (start_dialog_window() != nullptr) SetDlgItemTextA(start_dialog_window(), IDC_DESTINATION, folder);
   }
 
   void add_destination_choice(const char* folder) override {
-    if (start_dialog() != nullptr)
-      SendDlgItemMessageA(start_dialog(), IDC_DESTINATION, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(folder));
+    if (start_dialog_window() != nullptr)
+      SendDlgItemMessageA(start_dialog_window(), IDC_DESTINATION, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(folder));
   }
 
   bool ask_temp_mode_question(const char* question, const char* caption) override {
-    return MessageBoxA(start_dialog(), question, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return MessageBoxA(start_dialog_window(), question, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
   }
 
   void end_dialog(int result) override {
-    if (start_dialog() != nullptr) end_start_dialog(start_dialog(), result);
+    if (start_dialog_window() != nullptr) end_start_dialog(start_dialog_window(), result);
   }
 
   void set_license_caption(const char* caption) override { set_license_dialog_caption(caption); }

@@ -19,8 +19,6 @@ namespace {
 constexpr COLORREF ERROR_COLOUR = RGB(160, 0, 0);
 constexpr LPARAM END_OF_TEXT = 100000000;
 
-HWND start_dialog() { return static_cast<HWND>(install_state.dialog); }
-
 void set_insertion_format(HWND log, bool error) {
   CHARFORMATA format;
   ZeroMemory(&format, sizeof(format));
@@ -55,7 +53,7 @@ class ModuleUserInterface final : public UserInterface {
   void append_log_line(const char* text, bool error) override { ::append_log_line(text, error); }
 
   void set_progress(int percent) override {
-    HWND dialog = start_dialog();
+    HWND dialog = start_dialog_window();
     if (dialog != nullptr) SendDlgItemMessageA(dialog, IDC_PROGRESS, PBM_SETPOS, percent, 0);
   }
 
@@ -71,7 +69,7 @@ class ModuleUserInterface final : public UserInterface {
 
   void wait_after_fatal_error() override {
     InstallState& state = install_state;
-    HWND dialog = start_dialog();
+    HWND dialog = start_dialog_window();
     state.close_pending = true;
     if (dialog != nullptr) SetDlgItemTextA(dialog, IDOK, get_message_text(MSG_CLOSE));
     state.extracting = false;
@@ -93,7 +91,7 @@ class ModuleUserInterface final : public UserInterface {
   }
 
   bool ask_retry(const char* text, const char* caption) override {
-    return MessageBoxA(start_dialog(), text, caption, MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
+    return MessageBoxA(start_dialog_window(), text, caption, MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
   }
 
   bool ask_password(int kind, const char* name, char* out, int size) override {
@@ -118,7 +116,7 @@ UserInterface& module_user_interface() { return module_ui; }
 
 void append_log_line(const char* text, bool error) {
   InstallState& state = install_state;
-  HWND dialog = start_dialog();
+  HWND dialog = start_dialog_window();
   if (dialog == nullptr) return;
   HWND log = GetDlgItem(dialog, IDC_TEXT);
   if (!state.log_started) {

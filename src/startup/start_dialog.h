@@ -7,6 +7,9 @@
 class ScriptHost;
 class UserInterface;
 
+// The start dialog's window; null before it opens and after it closes.
+HWND start_dialog_window();
+
 // Runs the start dialog modally, without an owner; returns when it has ended.
 void run_start_dialog();
 

@@ -242,6 +242,8 @@ INT_PTR CALLBACK start_dialog_procedure(HWND dialog, UINT message, WPARAM wparam
 
 }  // namespace
 
+HWND start_dialog_window() { return static_cast<HWND>(install_state.dialog); }
+
 void run_start_dialog() {
   DialogBoxParamA(instance(), DIALOG_NAME, nullptr, start_dialog_procedure, 0);
 }
