@@ -7,6 +7,7 @@
 #include "fs/directories.h"
 #include "fs/os.h"
 #include "fs/strings.h"
+#include "script/install_actions.h"
 #include "startup/install_state.h"
 #include "startup/password_handover.h"
 
@@ -77,7 +78,7 @@ bool relaunch_elevated(HWND dialog, const char* destination) {
 void finish_elevated_copy() {
   HANDLE child = static_cast<HANDLE>(install_state.child_process);
   if (child == nullptr) return;
-  WaitForSingleObject(child, INFINITE);
+  wait_for_process(child);
   // A failed elevated installation must not end as a success of this copy.
   DWORD code = 0;
   if (!GetExitCodeProcess(child, &code)) code = EXIT_FATAL;
