@@ -4,6 +4,7 @@
 
 #include "extract/error_reporter.h"
 #include "fs/os.h"
+#include "fs/paths.h"
 #include "startup/install_state.h"
 #include "ui/messages.h"
 
@@ -81,6 +82,12 @@ bool report_file(const char* name, bool skipped) {
   log_message(get_message_text(skipped ? MSG_SKIPPING : MSG_EXTRACTING), name);
   user_interface().pump_one_message();
   return install_state.run_state == RUN_ACTIVE;
+}
+
+void report_volume(char letter, const char* path) {
+  // Only extraction names its volumes; the test letter's text is not in the table.
+  if (letter == 'X') log_message(get_message_text(MSG_EXTRACTING_FROM), name_part(path));
+  else log_message("");
 }
 
 int percent_of(uint32_t done, uint32_t total) {

@@ -36,6 +36,8 @@ void log_message(const char* format, ...);
 void log_error(const char* format, ...);
 void log_error_unless_cancelled(const char* format, ...);
 bool report_file(const char* name, bool skipped);
+// "Extracting from" and the file-name part of a volume the run has moved on to.
+void report_volume(char letter, const char* path);
 void report_progress(uint64_t total, uint64_t done, uint64_t unused1, uint64_t unused2);
 int percent_of(uint32_t done, uint32_t total);
 // Called from long loops: after 100 ms, stops a cancelled run or keeps the window alive.
