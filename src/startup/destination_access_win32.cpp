@@ -10,24 +10,32 @@
 #include "script/install_actions.h"
 #include "startup/install_state.h"
 #include "startup/password_handover.h"
+#include "startup/relaunch_parameters.h"
 
 namespace {
 
 bool is_denied(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_PATH_NOT_FOUND; }
 
-// Creates "__tmp_zub_sfx_access_check_<tick>" in the current folder and removes it again.
+// Creates "__tmp_zub_sfx_access_check_<tick>" in the current folder and removes it again. Only
+// a new file will do: an existing one of that name (or a link planted under it) is never opened,
+// truncated or deleted; the next number is tried instead.
 bool create_access_probe(bool* access_denied) {
-  char name[64];
-  snprintf(name, sizeof(name), "__tmp_zub_sfx_access_check_%u", static_cast<unsigned>(GetTickCount()));
-  HANDLE probe = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_ACCESS_DENIED) *access_denied = true;
+  const unsigned start = static_cast<unsigned>(GetTickCount());
+  for (unsigned attempt = 0; attempt < 16; attempt++) {
+    char name[64];
+    snprintf(name, sizeof(name), "__tmp_zub_sfx_access_check_%u", start + attempt);
+    HANDLE probe = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      CloseHandle(probe);  // delete-on-close removes it
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+    if (error == ERROR_ACCESS_DENIED) *access_denied = true;
     return false;
   }
-  CloseHandle(probe);
-  DeleteFileA(name);  // in case the system ignored the delete-on-close flag
-  return true;
+  return false;
 }
 
 }  // namespace
@@ -49,10 +57,11 @@ bool relaunch_elevated(HWND dialog, const char* destination) {
   // pipe. Without the pipe the copy asks for the password itself.
   PasswordHandover handover = open_password_handover();
   char parameters[3 * NAME_SIZE + 160];
-  int length = snprintf(parameters, sizeof(parameters), "-el -s2 \"-d%s\" \"-p\" \"-sp%s\"", destination,
-                        state.setup_params_switch);
-  if (handover.pipe != INVALID_HANDLE_VALUE && length > 0 && static_cast<size_t>(length) < sizeof(parameters))
-    snprintf(parameters + length, sizeof(parameters) - length, " -k%s", handover.name);
+  const char* pipe = handover.pipe != INVALID_HANDLE_VALUE ? handover.name : nullptr;
+  if (!format_relaunch_parameters(parameters, sizeof(parameters), destination, state.setup_params_switch, pipe)) {
+    hand_over_password(handover, nullptr);  // closes the pipe
+    return false;
+  }
   SHELLEXECUTEINFOA info;
   ZeroMemory(&info, sizeof(info));
   info.cbSize = sizeof(info);

@@ -109,7 +109,14 @@ STDMETHODIMP BrowserSite::GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DIS
   for (UINT i = 0; ids != nullptr && i < count; i++) ids[i] = DISPID_UNKNOWN;
   return DISP_E_UNKNOWNNAME;
 }
-STDMETHODIMP BrowserSite::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                 UINT*) {
-  return DISP_E_MEMBERNOTFOUND;
+// The control asks its site for the download-control ambient property before it loads a
+// document: the text comes from the archive, so it gets no scripts, no Java, no ActiveX
+// controls, no frames or behaviours fetched from elsewhere, and no pages that reload themselves.
+STDMETHODIMP BrowserSite::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result,
+                                 EXCEPINFO*, UINT*) {
+  if (member != DISPID_AMBIENT_DLCONTROL || result == nullptr) return DISP_E_MEMBERNOTFOUND;
+  VariantInit(result);
+  result->vt = VT_I4;
+  result->lVal = BROWSER_DOWNLOAD_CONTROL;
+  return S_OK;
 }

@@ -1,10 +1,17 @@
 // BrowserSite: the container object of one browser control. It answers the control's questions
-// about its window and place and has no ambient properties. Created with one reference; it
+// about its window and place; its one ambient property is the download control. Created with one reference; it
 // deletes itself when the last one is released.
 #pragma once
 
 #include <windows.h>
 #include <ole2.h>
+#include <mshtmdid.h>
+
+// What the control may fetch and run for the installer's text: images, nothing active.
+constexpr LONG BROWSER_DOWNLOAD_CONTROL = DLCTL_DLIMAGES | DLCTL_NO_SCRIPTS | DLCTL_NO_JAVA |
+                                          DLCTL_NO_RUNACTIVEXCTLS | DLCTL_NO_DLACTIVEXCTLS |
+                                          DLCTL_NO_FRAMEDOWNLOAD | DLCTL_NO_BEHAVIORS |
+                                          DLCTL_NO_CLIENTPULL | DLCTL_SILENT;
 
 class BrowserSite final : public IOleClientSite,
                           public IOleInPlaceSite,

@@ -4,9 +4,15 @@
 
 namespace {
 
-int32_t leading_number(const char* text) {
+// A table's percentage, held to sizes a dialog can still be used at: 0 would collapse every
+// control, and thousands push the dialog far off any screen.
+int32_t leading_percentage(const char* text) {
   uint32_t value = 0;
-  for (; *text >= '0' && *text <= '9'; text++) value = value * 10 + static_cast<uint32_t>(*text - '0');
+  for (; *text >= '0' && *text <= '9'; text++) {
+    value = value * 10 + static_cast<uint32_t>(*text - '0');
+    if (value > static_cast<uint32_t>(DIALOG_SCALE_MAX)) value = DIALOG_SCALE_MAX;
+  }
+  if (value < static_cast<uint32_t>(DIALOG_SCALE_MIN)) value = DIALOG_SCALE_MIN;
   return static_cast<int32_t>(value);
 }
 
@@ -21,7 +27,7 @@ int32_t percent(int64_t length, int32_t percentage) {
 DialogScale parse_dialog_scale(const char* entry) {
   const char* star = strchr(entry, '*');
   if (star == nullptr) return DialogScale{100, 100};
-  return DialogScale{leading_number(entry), leading_number(star + 1)};
+  return DialogScale{leading_percentage(entry), leading_percentage(star + 1)};
 }
 
 FrameSize frame_size(const ScreenRect& window, const ScreenRect& client) {

@@ -16,8 +16,10 @@ struct Placement {
   int32_t x, y, width, height;
 };
 
-// (100, 100) unless the entry holds "*"; then the digits at its start and those after the "*"
-// (no digits give 0).
+// (100, 100) unless the entry holds "*"; then the digits at its start and those after the "*",
+// each held within DIALOG_SCALE_MIN..DIALOG_SCALE_MAX (no digits give the minimum).
+constexpr int32_t DIALOG_SCALE_MIN = 25;
+constexpr int32_t DIALOG_SCALE_MAX = 400;
 DialogScale parse_dialog_scale(const char* entry);
 inline bool is_scaling(const DialogScale& scale) {
   return scale.horizontal != 100 || scale.vertical != 100;

@@ -30,23 +30,27 @@ bool utf8_mode() {
            LOWORD(info.dwBuildNumber) < FIRST_UTF8_BUILD_9X);
 }
 
-void pump_one_window_message() {
+// Dispatches one window message, or blocks until one arrives or the time is up: the control
+// builds its document from messages, so there is nothing to do in between.
+void wait_for_window_message(DWORD timeout_ms) {
   MSG message;
   if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
+    return;
   }
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, timeout_ms, QS_ALLINPUT);
 }
 
-// Waits (without sleeping, dispatching messages) for the browser's document, then loads the
-// stream into it.
+// Waits in the message loop for the browser's document, then loads the stream into it.
 bool load_document(IWebBrowser2* browser, IStream* stream) {
   DWORD start = GetTickCount();
   IDispatch* document = nullptr;
   while (FAILED(browser->get_Document(&document)) || document == nullptr) {
     document = nullptr;
-    if (GetTickCount() - start >= DOCUMENT_WAIT_MS) return false;
-    pump_one_window_message();
+    DWORD waited = GetTickCount() - start;
+    if (waited >= DOCUMENT_WAIT_MS) return false;
+    wait_for_window_message(DOCUMENT_WAIT_MS - waited);
   }
   bool loaded = false;
   IPersistStreamInit* persist = nullptr;
@@ -101,7 +105,8 @@ void create_browser(HtmlView& view, HWND host_window) {
   CLSID class_id;
   if (FAILED(CLSIDFromProgID(L"Shell.Explorer", &class_id))) return;
   IUnknown* control = nullptr;
-  if (FAILED(CoCreateInstance(class_id, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+  // In-process only: a control in another process would not take this site's restrictions.
+  if (FAILED(CoCreateInstance(class_id, nullptr, CLSCTX_INPROC_SERVER,
                               IID_IUnknown, reinterpret_cast<void**>(&control))) ||
       control == nullptr)
     return;

@@ -1,8 +1,11 @@
+#include <string.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "startup/command_line.h"
+#include "startup/relaunch_parameters.h"
 
 namespace {
 
@@ -111,6 +114,40 @@ TEST(StartupCommandLine, UnclosedQuoteRunsToTheEnd) {
   Switches got = parse("app.exe \"-dC:\\a b -s");
   EXPECT_EQ(got.dest, "C:\\a b -s");
   EXPECT_EQ(got.silent_mode, 0);
+}
+
+// The elevated copy's line reads back as the values it was made from; a value that would break
+// out of its quotes, or a line too long for the buffer, gives no line at all.
+TEST(StartupCommandLine, RelaunchParameters) {
+  const std::string pipe = std::string(PASSWORD_PIPE_PREFIX) + "12-00ff";
+  char line[3 * 1024 + 160];
+  ASSERT_TRUE(format_relaunch_parameters(line, sizeof(line), "C:\\Program Files\\My App", "/S /v", pipe.c_str()));
+  static InstallState state;
+  state = InstallState();
+  parse_command_line((std::string("setup.exe ") + line).c_str(), state);
+  EXPECT_TRUE(state.elevated);
+  EXPECT_EQ(state.silent_mode, 2);
+  EXPECT_EQ(std::string(state.dest_switch), "C:\\Program Files\\My App");
+  EXPECT_EQ(std::string(state.setup_params_switch), "/S /v");
+  EXPECT_EQ(std::string(state.password_pipe), pipe);
+
+  struct Refused {
+    const char* destination;
+    const char* setup_params;
+    size_t size;
+  } refused[] = {
+      {"C:\\a\" -s -spevil.exe \"", "", sizeof(line)},  // a quote in the destination
+      {"C:\\App", "/S\" -dC:\\Windows", sizeof(line)},    // a quote in the Setup parameters
+      {"C:\\App", "/S", 20},                               // does not fit
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.destination);
+    strcpy(line, "stale");
+    EXPECT_FALSE(format_relaunch_parameters(line, r.size, r.destination, r.setup_params, nullptr));
+    EXPECT_STREQ(line, "");
+  }
+  EXPECT_TRUE(format_relaunch_parameters(line, sizeof(line), "C:\\App", "", nullptr));
+  EXPECT_STREQ(line, "-el -s2 \"-dC:\\App\" \"-p\" \"-sp\"");
 }
 
 }  // namespace

@@ -14,9 +14,11 @@ TEST(UiDialogScale, ParseEntry) {
       {"100*100", 100, 100, false},
       {"", 100, 100, false},         // no entry: the empty text comes back
       {"150", 100, 100, false},      // without "*" nothing changes
-      {"*", 0, 0, true},             // no digits give 0
+      {"*", 25, 25, true},           // no digits: the smallest scale, not a collapsed dialog
       {"90x*80%", 90, 80, true},     // reading stops at the first non-digit
-      {"x90*y80", 0, 0, true},
+      {"x90*y80", 25, 25, true},
+      {"10*400", 25, 400, true},     // held to 25..400 %
+      {"401*99999999999999999999", 400, 400, true},
   };
   for (const Case& c : cases) {
     DialogScale scale = parse_dialog_scale(c.entry);
@@ -62,12 +64,12 @@ TEST(UiDialogScale, DialogAndChildren) {
   EXPECT_EQ(scaled_child_placement({100, 100}, window, -7, 0, {110, 50, 110, 50}).x, 13);
 }
 
-// A table may hold any number: a product beyond 32 bits still gives the right size.
+// Whatever number a table holds, the largest scale still gives the right size of a huge child.
 TEST(UiDialogScale, LargeProducts) {
   DialogScale scale = parse_dialog_scale("100000*100000");
-  Placement place = scaled_child_placement(scale, {0, 0, 10, 10}, 0, 0, {0, 0, 29999, 29999});
-  EXPECT_EQ(place.width, 30000000);
-  EXPECT_EQ(place.height, 30000000);
+  Placement place = scaled_child_placement(scale, {0, 0, 10, 10}, 0, 0, {0, 0, 29999999, 29999999});
+  EXPECT_EQ(place.width, 120000000);
+  EXPECT_EQ(place.height, 120000000);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #ifdef _WIN32
 
 #include <windows.h>
+#include <olectl.h>
 
 #include <string.h>
 
@@ -15,6 +16,7 @@
 #include "fs/strings.h"
 #include "startup/install_state.h"
 #include "support/scratch_folder.h"
+#include "ui/browser_site_win32.h"
 #include "ui/dialog_layout.h"
 #include "ui/html_view.h"
 #include "ui/message_table.h"
@@ -177,6 +179,30 @@ TEST(UiHtmlView, FallsBackToPlainTextInTheControl) {
   release_html_view(view);
   EXPECT_FALSE(view.ole_initialised);
   DestroyWindow(dialog);
+}
+
+// What the browser control learns from its site when it asks (through IDispatch, as it does)
+// which content it may load: no scripts, no ActiveX controls run or fetched, no Java.
+TEST(UiHtmlView, SiteForbidsActiveContent) {
+  BrowserSite* site = BrowserSite::create(nullptr);
+  ASSERT_NE(site, nullptr);
+  IDispatch* ambient = nullptr;
+  ASSERT_EQ(site->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&ambient)), S_OK);
+  DISPPARAMS none = {};
+  VARIANT value;
+  VariantInit(&value);
+  ASSERT_EQ(ambient->Invoke(DISPID_AMBIENT_DLCONTROL, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &value,
+                            nullptr, nullptr),
+            S_OK);
+  ASSERT_EQ(value.vt, VT_I4);
+  const LONG forbidden = DLCTL_NO_SCRIPTS | DLCTL_NO_JAVA | DLCTL_NO_RUNACTIVEXCTLS | DLCTL_NO_DLACTIVEXCTLS;
+  EXPECT_EQ(value.lVal & forbidden, forbidden);
+  // Other ambient properties keep their defaults.
+  EXPECT_EQ(ambient->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &value,
+                            nullptr, nullptr),
+            DISP_E_MEMBERNOTFOUND);
+  ambient->Release();
+  site->Release();
 }
 
 TEST(UiPromptDialogs, PasswordWithoutAPrompt) {

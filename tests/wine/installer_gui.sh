@@ -133,6 +133,7 @@ case "$scenario" in
       drive "wait:Demo setup" "text:103:Welcome to the demo." "print:103" "$(shot start_dialog)" \
             click:1 exit:0 -- "-d$(windows_path "$work/out")"
     check "the files" same_tree out
+    check "the access probe is gone" test -z "$(find out -name '__tmp_zub_sfx_access_check_*')"
     ;;
   cancel_before_install)
     make_payload && make_installer
