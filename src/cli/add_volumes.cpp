@@ -49,18 +49,20 @@ int report(VolumeResult result, const VolumeSplitter& splitter) {
 int take_volume_size(const char16_t* text, VolumeSetOptions& volumes) {
   int64_t size = 0;
   const char16_t* p = text;
-  for (; *p >= '0' && *p <= '9' && size < LARGEST_SIZE; p++) size = size * 10 + (*p - '0');
+  for (; *p >= '0' && *p <= '9' && size <= LARGEST_SIZE; p++) size = size * 10 + (*p - '0');
+  int64_t unit = 1;
   if (p != text && (*p == 'k' || *p == 'K')) {
-    size *= 1024;
+    unit = 1024;
     p++;
   } else if (p != text && (*p == 'm' || *p == 'M')) {
-    size *= 1024 * 1024;
+    unit = 1024 * 1024;
     p++;
   }
-  if (p == text || *p != 0 || size > LARGEST_SIZE) {
+  if (p == text || *p != 0 || size > LARGEST_SIZE / unit) {
     print_error("bad volume size (-vSIZE, -vSIZEk or -vSIZEm)");
     return EXIT_USAGE;
   }
+  size *= unit;
   if (size < MIN_VOLUME_SIZE) return too_small();
   volumes.volume_size = size;
   return 0;

@@ -2,6 +2,7 @@
 // reader's own rule, so a set is always named the way it will be looked for.
 #include "pack/volume_set_names.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #include "archive/volume_names.h"
