@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "cli/add_volumes.h"
 #include "cli/comment_file.h"
 #include "cli/commands.h"
 #include "cli/password_switch.h"
@@ -38,6 +39,7 @@ struct AddOptions {
   char password[PASSWORD_SIZE] = {};
   bool force_ppm = false;  // --ppm: PPM blocks for every packed file
   PpmSettings ppm;
+  VolumeSetOptions volumes;  // -vSIZE, --old-names
 
   AddOptions() { register_secret(password, sizeof password); }
   ~AddOptions() {
@@ -120,6 +122,10 @@ int parse(WideArguments& args, int first, AddOptions& options, int* files_start)
     }
     else if (is_switch(arg, "-q")) options.quiet = true;
     else if (is_switch(arg, "-nf")) options.filters = false;
+    else if (arg[0] == '-' && arg[1] == 'v' && arg[2] != 0) {
+      if (int usage = take_volume_size(arg + 2, options.volumes)) return usage;
+    }
+    else if (is_switch(arg, "--old-names")) options.volumes.old_names = true;
     else if ((arg[0] == '-' && arg[1] == 'p') || (arg[0] == '-' && arg[1] == 'h' && arg[2] == 'p')) {
       const int prefix = arg[1] == 'h' ? 3 : 2;
       if (!take_password_switch(args, i, prefix, true, options.password, sizeof options.password))
@@ -131,6 +137,7 @@ int parse(WideArguments& args, int first, AddOptions& options, int* files_start)
       return EXIT_USAGE;
     }
   }
+  if (int usage = check_volume_switches(options.volumes, options.encrypt_headers)) return usage;
   if (i >= args.count()) {
     print_error("no archive name given");
     return EXIT_USAGE;
@@ -216,12 +223,20 @@ int command_add(WideArguments& args, int first) {
   char archive_full[NAME_SIZE] = "";
   if (archive_narrow[0] != 0) full_path(archive_narrow, archive_full);
 
-  DiskFile output;
-  if (!output.create(archive_narrow, options.archive)) {
+  // With -v the archive is written whole into a work file, then cut into the volumes.
+  options.volumes.sfx.module.wide = options.sfx_module;
+  options.volumes.sfx.table.wide = options.sfx_table;
+  VolumeSplitter volume_set(options.volumes);
+  DiskFile single_output;
+  const bool split = options.volumes.volume_size > 0;
+  DiskFile& output = split ? volume_set.work() : single_output;
+  if (split) {
+    if (int code = begin_volume_set(volume_set, archive_narrow)) return code;
+  } else if (!output.create(archive_narrow, options.archive)) {
     print_error_name("cannot create ", options.archive);
     return EXIT_CREATE;
   }
-  if (options.sfx_module != nullptr) {
+  if (options.sfx_module != nullptr && !split) {
     SfxParts parts;
     parts.module.wide = options.sfx_module;
     parts.table.wide = options.sfx_table;
@@ -329,6 +344,10 @@ int command_add(WideArguments& args, int first) {
   delete encoder;
   delete ppm_encoder;
   delete trial;
-  if (!output.close()) return EXIT_WRITE;
+  if (split) {
+    if (int code = finish_volume_set(volume_set, options.quiet)) return code;
+  } else if (!output.close()) {
+    return EXIT_WRITE;
+  }
   return error_reporter.exit_code;
 }

@@ -38,6 +38,10 @@ void finish_block(ByteBuffer& out) {
   out.data()[1] = static_cast<uint8_t>(crc >> 8);
 }
 
+void store_u32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; i++) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 bool is_set(const TimeRecord* time) { return time && time->year != 0; }
 
 // MS-DOS time holds even seconds from 1980 to 2107; 0 when the record is outside that.
@@ -124,6 +128,25 @@ bool encode_entry_header(const EntryFields& fields, ByteBuffer& out) {
   if (extra_size > 0) out.append(fields.extra, extra_size);
   if (fields.salt) out.append(fields.salt, SALT_SIZE);
   out.append(ext_time.data(), ext_time.length());
+  finish_block(out);
+  return true;
+}
+
+bool encode_part_header(const uint8_t* header, size_t size, uint16_t split_flags, uint64_t packed_size,
+                        uint32_t data_crc, ByteBuffer& out) {
+  out.clear();
+  constexpr size_t FIXED = FILE_HEADER_FIXED_SIZE;
+  if (size < FIXED || (header[2] != BLOCK_FILE && header[2] != BLOCK_SUB)) return false;
+  const uint16_t flags = static_cast<uint16_t>((header[3] | header[4] << 8) | split_flags);
+  const bool large = (flags & FILE_LARGE) != 0;
+  if ((large && size < FIXED + 8) || (!large && packed_size > 0xFFFFFFFFu)) return false;
+  out.append(header, size);
+  uint8_t* h = out.data();
+  h[3] = static_cast<uint8_t>(flags);
+  h[4] = static_cast<uint8_t>(flags >> 8);
+  store_u32(h + 7, static_cast<uint32_t>(packed_size));
+  store_u32(h + 16, data_crc);
+  if (large) store_u32(h + FILE_HEADER_FIXED_SIZE, static_cast<uint32_t>(packed_size >> 32));
   finish_block(out);
   return true;
 }

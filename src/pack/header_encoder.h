@@ -54,6 +54,13 @@ bool needs_large_sizes(uint64_t packed_size, uint64_t unpacked_size);
 // Sub-blocks never carry the extended-time field for the same reason.
 bool encode_entry_header(const EntryFields& fields, ByteBuffer& out);
 
+// One part of an entry split over volumes, from the whole entry's header as stored (not
+// encrypted): split_flags (FILE_SPLIT_BEFORE, FILE_SPLIT_AFTER) added, packed_size and data_crc
+// those of the part, the header CRC made anew; every other field stays. False (out empty) when
+// header is no file or sub-block header, or the part's size needs FILE_LARGE and it has none.
+bool encode_part_header(const uint8_t* header, size_t size, uint16_t split_flags, uint64_t packed_size,
+                        uint32_t data_crc, ByteBuffer& out);
+
 // The main header; encrypt_version is stored only with MAIN_HAS_ENCVER.
 void encode_main_header(uint16_t flags, uint8_t encrypt_version, ByteBuffer& out);
 

@@ -125,6 +125,11 @@ SfxResult write_sfx_head(DiskFile& output, const SfxParts& parts) {
   return result == SFX_OK ? copy_head(sources, output) : result;
 }
 
+SfxResult check_sfx_head(const SfxParts& parts) {
+  Sources sources;
+  return open_head(parts, sources);
+}
+
 SfxResult append_sfx_archive(DiskFile& output, const SfxParts& parts) {
   Sources sources;
   SfxResult result = open_archive_source(parts, sources);

@@ -42,6 +42,9 @@ struct SfxParts {
 // Writes module and table to output, an open file positioned where the installer starts; an
 // archive written next (by an ArchiveWriter on the same file, or append_sfx_archive) completes it.
 SfxResult write_sfx_head(DiskFile& output, const SfxParts& parts);
+// Checks module and table as write_sfx_head would, writing nothing: for a caller that writes
+// the head only once its archive is done.
+SfxResult check_sfx_head(const SfxParts& parts);
 // Appends the archive file named in parts to output.
 SfxResult append_sfx_archive(DiskFile& output, const SfxParts& parts);
 // A new comment (the installation script) for the archive on its way into the installer.
