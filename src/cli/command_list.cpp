@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/console_ui.h"
 #include "cli/password_switch.h"
+#include "extract/data_channel.h"
 #include "extract/extraction_options.h"
 #include "startup/install_state.h"
 #include "ui/user_interface.h"
@@ -71,8 +72,16 @@ int list_archive(const char16_t* name, ExtractionOptions& options) {
   uint64_t total_size = 0, total_packed = 0;
   int files = 0;
   while (reader.read_block() > 0) {
-    if (reader.current_type == BLOCK_END) break;
-    if (reader.current_type == BLOCK_FILE) {
+    if (reader.current_type == BLOCK_END) {
+      // A volume set goes on in the next volume, from its first block.
+      if ((reader.end_header.head_flags & END_NEXT_VOLUME) == 0 || !switch_volume(reader, nullptr, 'L')) break;
+      reader.seek_or_stop(0, reader.block_start);
+      continue;
+    }
+    if (reader.current_type == BLOCK_FILE && (reader.file_header.head_flags & FILE_SPLIT_BEFORE) != 0) {
+      // The rest of an entry listed in an earlier volume.
+      total_packed += static_cast<uint64_t>(reader.file_header.packed_size64);
+    } else if (reader.current_type == BLOCK_FILE) {
       const EntryHeader& h = reader.file_header;
       print_attributes(reader);
       const TimeRecord& t = h.mtime;

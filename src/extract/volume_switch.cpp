@@ -50,7 +50,6 @@ void reopen_previous(ArchiveReader& reader, const char* previous, int64_t positi
 }  // namespace
 
 bool switch_volume(ArchiveReader& reader, DataChannel* channel, char command_char) {
-  (void)command_char;
   const int type = reader.current_type;
   EntryHeader& header = type == BLOCK_SUB ? reader.sub_header : reader.file_header;
   const bool split = (type == BLOCK_FILE || type == BLOCK_SUB) && (header.head_flags & FILE_SPLIT_AFTER) != 0;
@@ -72,7 +71,7 @@ bool switch_volume(ArchiveReader& reader, DataChannel* channel, char command_cha
     return false;
   }
   reader.check_archive_or_stop(true);
-  report_volume('X', reader.name);
+  if (command_char != 'L') report_volume('X', reader.name);  // a listing names no volumes
 
   if (split) {
     // The continuation is the next block of the same type. A volume without one belongs to

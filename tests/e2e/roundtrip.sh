@@ -238,7 +238,6 @@ head -c 600000 /dev/zero > huge_module.bin
 zub sfx huge_module.bin t.zub far.exe > far.log 2>&1 && fail "an archive beyond the module's search was accepted"
 [ -e far.exe ] && fail "a refused installer was left behind"
 
-# --- damage -----------------------------------------------------------------------------------
 offset_of() { grep -obaF "$1" "$2" | head -1 | cut -d: -f1; }
 flip() {  # flip one byte of file $1 at offset $2
   local byte
@@ -246,6 +245,52 @@ flip() {  # flip one byte of file $1 at offset $2
   printf "$(printf '\\%03o' $(((byte ^ 0x55) & 0xFF)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
 }
 
+# --- volume sets: entries split over several files, read back across them --------------------
+mkdir -p voltree
+head -c 900000 /dev/urandom > voltree/noise.bin
+seq 1 150000 > voltree/numbers.txt
+cp packtree/text/sources.txt voltree/
+n=0
+for v in "-m0" "-m3" "-s -m3" "-m3 -psecret" "-m0 --old-names" "-s -m5 --old-names"; do
+  n=$((n + 1))
+  mkdir -p "vol$n"
+  zub a -q $v -v300k "vol$n/set.zub" voltree > "vol$n.log" 2>&1 || fail "zub a $v -v300k exit $? ($(cat "vol$n.log"))"
+  count=$(find "vol$n" -type f | wc -l)
+  [ "$count" -ge 3 ] || fail "$v -v300k made $count volumes"
+  case $v in *old-names*) first="vol$n/set.zub" ;; *) first="vol$n/set.part1.zub" ;; esac
+  case $v in *-psecret*) pw=-psecret ;; *) pw= ;; esac
+  zub t $pw "$first" > "volt$n.log" 2>&1 || fail "zub t of the $v set exit $? ($(tail -3 "volt$n.log"))"
+  zub x -q $pw -o "volout$n" "$first" > "volx$n.log" 2>&1 || fail "zub x of the $v set exit $? ($(tail -3 "volx$n.log"))"
+  diff -r voltree "volout$n/voltree" > /dev/null 2>&1 || fail "$v: the tree from $count volumes differs"
+done
+zub l vol1/set.part1.zub > voll.log 2>&1 || fail "zub l of a volume set exit $?"
+grep -q ' 3 files$' voll.log || fail "zub l of a volume set: $(tail -1 voll.log)"
+# A damaged byte in the middle of a split entry's part: its packed CRC names it.
+cp -r vol1 voldmg
+flip voldmg/set.part2.zub $(($(stat -c %s voldmg/set.part2.zub) / 2))
+zub x -o voldmgout voldmg/set.part1.zub > voldmg.log 2>&1
+rc=$?
+[ "$rc" = 3 ] || fail "a damaged volume gave exit $rc, expected 3"
+grep -q 'Packed data CRC failed in voltree' voldmg.log || fail "no packed-data CRC message: $(grep -v Extracting voldmg.log)"
+# A missing volume is asked for; no answer is a Cancel.
+cp -r vol1 volmiss
+mv volmiss/set.part3.zub volmiss/elsewhere.zub
+zub x -o volmissout volmiss/set.part1.zub < /dev/null > volmiss.log 2>&1
+rc=$?
+[ "$rc" = 0 ] && fail "a missing volume gave exit 0"
+grep -q 'set.part3.zub is missing' volmiss.log || fail "no question for the missing volume: $(tail -3 volmiss.log)"
+grep -q 'The required volume is absent' volmiss.log || fail "no absent-volume message: $(tail -3 volmiss.log)"
+# The installer as the first volume of a set, in both naming schemes.
+zub a -q -m0 -v300k --sfx module.bin volsfx.exe voltree > volsfx.log 2>&1 || fail "zub a --sfx -v exit $? ($(cat volsfx.log))"
+zub a -q -m0 -v300k --old-names --sfx module.bin volold.exe voltree > volold.log 2>&1 || fail "zub a --sfx -v --old-names exit $? ($(cat volold.log))"
+for first in volsfx.part1.exe volold.exe; do
+  cmp -s -n 448512 module.bin "$first" || fail "$first does not start with the module"
+  zub x -q -o "out_$first" "$first" > /dev/null 2>&1 || fail "zub x $first exit $?"
+  diff -r voltree "out_$first/voltree" > /dev/null 2>&1 || fail "the set behind $first extracts a different tree"
+done
+[ -e volsfx.part2.zub ] && [ -e volold.z00 ] || fail "the next volumes after the installers: $(ls vol*.* | head)"
+
+# --- damage -----------------------------------------------------------------------------------
 cp t.zub data.zub
 flip data.zub "$(($(offset_of hello-marker data.zub) + 3))"
 zub x -o bad data.zub 'tree\hello.txt' > bad.log 2>&1
