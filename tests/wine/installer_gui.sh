@@ -453,6 +453,25 @@ SCRIPT
     check "No gives 255" grep -q '^RESULT ok$' drive.log
     check "the folder it was started from stays" test -e ZubSFXdownloads/setup.exe
     ;;
+  volumes)
+    make_payload
+    head -c 700000 /dev/urandom >payload/big.bin
+    make_installer -m0 -v300k --old-names
+    check "the installer and two volumes beside it" test -e setup.z00 -a -e setup.z01
+    check "-s: everything from all three files" drive nowindow exit:0 -- -s "-d$(windows_path "$work/out")"
+    check "the files" same_tree out
+    # A volume that is not where the set expects it: the prompt names it, the driver types the
+    # file's new place, and the run completes.
+    mkdir -p moved && mv setup.z01 moved/setup.z01
+    check "the prompt for the missing volume, answered with its new place" \
+      drive "wait:$title" click:1 "wait:Next volume is required" print:101 "$(shot next_volume_prompt)" \
+            "settext:101:$(windows_path "$work/moved/setup.z01")" click:1 exit:0 -- "-d$(windows_path "$work/out2")"
+    check "the prompt held the expected name" grep -qF 'setup.z01' drive.log
+    check "the files" same_tree out2
+    check "Cancel in the prompt: the required volume is absent" \
+      drive "wait:$title" click:1 "wait:Next volume is required" click:2 wait:Error print:65535 click:1 "wait:$title" \
+            "text:103:The required volume is absent" print:103 click:1 exit:3 -- "-d$(windows_path "$work/out3")"
+    ;;
   *)
     echo "unknown scenario $scenario"; exit 2 ;;
 esac

@@ -39,7 +39,7 @@ set(ZUB_INSTALLER_SCENARIOS
   silent silent2 destination_with_spaces normal cancel_before_install cancel_during_extraction
   crc_error cannot_create password password_wrong password_cancel replace license_accept
   license_decline translation right_to_left not_accessible no_archive
-  elevated_password setup_programs presetup delete shortcuts save_path temp_mode)
+  elevated_password setup_programs presetup delete shortcuts save_path temp_mode volumes)
 foreach(scenario ${ZUB_INSTALLER_SCENARIOS})
   zub_wine_test(installer_${scenario}_wine ${CMAKE_CURRENT_LIST_DIR}/installer_gui.sh ${scenario}
     $<TARGET_FILE:zub> $<TARGET_FILE:zubsfx> $<TARGET_FILE:gui_driver>)
