@@ -280,6 +280,21 @@ rc=$?
 [ "$rc" = 0 ] && fail "a missing volume gave exit 0"
 grep -q 'set.part3.zub is missing' volmiss.log || fail "no question for the missing volume: $(tail -3 volmiss.log)"
 grep -q 'The required volume is absent' volmiss.log || fail "no absent-volume message: $(tail -3 volmiss.log)"
+# The next volume under the old scheme's name is taken without asking.
+mkdir -p voltwo/data
+head -c 400000 /dev/urandom > voltwo/data/r.bin
+zub a -q -m0 -v300k voltwo/set.zub voltwo/data > /dev/null 2>&1 || fail "zub a of a two-volume set exit $?"
+mv voltwo/set.part2.zub voltwo/set.part1.z00
+zub x -q -o voltwoout voltwo/set.part1.zub < /dev/null > voltwo.log 2>&1 || fail "the old-scheme fallback: exit $? ($(tail -2 voltwo.log))"
+cmp -s voltwo/data/r.bin voltwoout/voltwo/data/r.bin || fail "the old-scheme fallback extracts different data"
+# A next volume that holds no continuation of the split entry belongs to another set.
+cp -r vol1 volforeign
+cp t.zub volforeign/set.part2.zub
+zub x -o volforeignout volforeign/set.part1.zub < /dev/null > volforeign.log 2>&1
+rc=$?
+[ "$rc" = 0 ] && fail "a volume of another archive gave exit 0"
+grep -q 'The required volume is absent' volforeign.log || fail "no absent-volume message for a foreign volume: $(tail -3 volforeign.log)"
+[ -e volforeignout/tree ] && fail "the foreign volume's entries were extracted"
 # The installer as the first volume of a set, in both naming schemes.
 zub a -q -m0 -v300k --sfx module.bin volsfx.exe voltree > volsfx.log 2>&1 || fail "zub a --sfx -v exit $? ($(cat volsfx.log))"
 zub a -q -m0 -v300k --old-names --sfx module.bin volold.exe voltree > volold.log 2>&1 || fail "zub a --sfx -v --old-names exit $? ($(cat volold.log))"
