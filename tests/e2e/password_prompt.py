@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """zub asks for a password on the terminal without echo, confirms a new one, and blanks a
-password given as a switch in the command line that other processes can read."""
+password given as a switch in the command line that other processes can read. It also asks for
+a missing volume of a set and goes on with the file the user names."""
 import os
 import pty
 import sys
@@ -29,7 +30,7 @@ def run_on_terminal(args, answers):
         output += chunk
         if os.environ.get("DEBUG"): print(repr(chunk), file=sys.stderr)
         fresh = output[answered_at:]
-        if pending and fresh.endswith(b": ") and b"password" in fresh.lower():
+        if pending and fresh.endswith(b": ") and (b"password" in fresh.lower() or b"missing" in fresh):
             os.write(fd, pending.pop(0).encode("utf-8") + b"\n")
             answered_at = len(output)
     _, status = os.waitpid(pid, 0)
@@ -95,5 +96,16 @@ with tempfile.TemporaryDirectory() as work:
     os.waitpid(pid, 0)
     check(seen is not None, "command line observed")
     check(b"VisibleSecret" not in seen, "password still readable in /proc: %r" % seen)
+
+    # A volume that is not where the set expects it: the answer names its new place.
+    with open("vol.bin", "wb") as f:
+        f.write(os.urandom(5000))
+    code, out = run_on_terminal(["a", "-q", "-m0", "-v2k", "vol.zub", "vol.bin"], [])
+    check(code == 0 and os.path.exists("vol.part3.zub"), "a set of three volumes: %d %s" % (code, out))
+    os.rename("vol.part3.zub", "moved.zub")
+    code, out = run_on_terminal(["x", "-q", "-o", "volout", "vol.part1.zub"], ["moved.zub"])
+    check(code == 0 and "vol.part3.zub is missing" in out, "the volume asked for and found: %d %s" % (code, out))
+    with open("vol.bin", "rb") as a, open("volout/vol.bin", "rb") as b:
+        check(a.read() == b.read(), "the data from the named volume")
 
 print("password prompt tests passed")
