@@ -264,7 +264,7 @@ for v in "-m0" "-m3" "-s -m3" "-m3 -psecret" "-m0 --old-names" "-s -m5 --old-nam
   diff -r voltree "volout$n/voltree" > /dev/null 2>&1 || fail "$v: the tree from $count volumes differs"
 done
 zub l vol1/set.part1.zub > voll.log 2>&1 || fail "zub l of a volume set exit $?"
-grep -q ' 3 files$' voll.log || fail "zub l of a volume set: $(tail -1 voll.log)"
+tr -d '\r' < voll.log | grep -q ' 3 files$' || fail "zub l of a volume set: $(tail -1 voll.log)"
 # A damaged byte in the middle of a split entry's part: its packed CRC names it.
 cp -r vol1 voldmg
 flip voldmg/set.part2.zub $(($(stat -c %s voldmg/set.part2.zub) / 2))
