@@ -212,6 +212,11 @@ class ExtractServiceBlocks : public ScratchFolder {
   }
   void TearDown() override {
     error_reporter = saved_errors_;
+    // Under Wine the stream "b:s" is a file of its own, and a folder walk would join its name
+    // to the folder's as a drive-relative path ("b:" and "s") and never get past it: it goes
+    // by its full name first.
+    std::error_code ignored;
+    std::filesystem::remove(native("dest\\b:s"), ignored);
     ScratchFolder::TearDown();
   }
 

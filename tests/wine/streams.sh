@@ -105,15 +105,16 @@ case "$scenario" in
       zub_rc a -q --acl x.zub a.txt
       check "--acl is refused where no descriptors are kept (exit $rc)" [ "$rc" = 7 ]
     else
-      # Owner and group only: Wine gives others no access and the owner the rights of the
-      # owner and the group.
+      # For a file of mode 0600 Wine reads back owner and group and a list that grants SYSTEM
+      # and the owner full access; set on the extracted file, the list becomes mode 0770
+      # (the owner's rights go to the Unix group as well, and others get none).
       chmod 0600 a.txt
       zub a -q --acl x.zub a.txt
       zub a -q plain.zub a.txt
       zub x -q -o out x.zub
       zub x -q -o plain plain.zub
       check "without the descriptor others may read (mode $(stat -c %a plain/a.txt))" [ "$(stat -c %a plain/a.txt)" = 644 ]
-      check "with it they may not (mode $(stat -c %a out/a.txt))" [ "$(stat -c %a out/a.txt)" = 660 ]
+      check "with it they may not (mode $(stat -c %a out/a.txt))" [ "$(stat -c %a out/a.txt)" = 770 ]
       check "the file's data is its own" same_content out/a.txt a.txt
     fi
     ;;
