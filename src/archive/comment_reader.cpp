@@ -73,8 +73,12 @@ bool read_service_data(ArchiveReader& reader, ByteBuffer* memory, DiskFile* file
   // 2.
   if (sub.method < METHOD_STORE || sub.method > METHOD_STORE + 5 || sub.unpack_version > HIGHEST_UNPACK_VERSION)
     return false;
-  // 3.
-  if (sub.packed_size == 0 && (sub.head_flags & FILE_SPLIT_AFTER) == 0) return true;
+  // 3. Nothing stored: right only for data that is empty.
+  if (sub.packed_size == 0 && (sub.head_flags & FILE_SPLIT_AFTER) == 0) {
+    if (sub.unpacked_size == 0) return true;
+    set_exit_code(EXIT_CRC);
+    return false;
+  }
   // 4.
   DataChannel channel;
   // 5.
@@ -104,8 +108,9 @@ bool read_service_data(ArchiveReader& reader, ByteBuffer* memory, DiskFile* file
     decoder->unpack(sub.unpack_version, false);
     delete decoder;
   }
-  // 9.
-  if (~channel.unpacked_crc != sub.data_crc) {
+  // 9. Data that ends short of its size would leave the rest of the buffer, or of the file,
+  // as it was; its CRC alone cannot tell, as it covers only what came.
+  if (~channel.unpacked_crc != sub.data_crc || channel.unpacked_written != static_cast<int64_t>(sub.unpacked_size)) {
     set_exit_code(EXIT_CRC);
     if (memory != nullptr) memory->release();
     return false;

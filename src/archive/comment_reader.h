@@ -16,6 +16,6 @@ bool read_comment(ArchiveReader& reader, ByteBuffer& text);
 
 // The data of the sub-block read last, into memory (sized to its unpacked size) or into a file;
 // exactly one of the two. False, with EXIT_CRC recorded, when the header or the data fails its
-// CRC; false without a code for a method or version that cannot be decoded and for encrypted
-// data without a password.
+// CRC or the data does not fill its unpacked size; false without a code for a method or version
+// that cannot be decoded and for encrypted data without a password.
 bool read_service_data(ArchiveReader& reader, ByteBuffer* memory, DiskFile* file);

@@ -7,6 +7,7 @@
 #include "cli/add_volumes.h"
 #include "cli/comment_file.h"
 #include "cli/commands.h"
+#include "cli/entry_services.h"
 #include "cli/password_switch.h"
 #include "crypt/secret_buffers.h"
 #include "crypt/secure_wipe.h"
@@ -39,7 +40,11 @@ struct AddOptions {
   char password[PASSWORD_SIZE] = {};
   bool force_ppm = false;  // --ppm: PPM blocks for every packed file
   PpmSettings ppm;
+<<<<<<< HEAD
   VolumeSetOptions volumes;  // -vSIZE, --old-names
+=======
+  EntryServices services;  // --stream, --acl
+>>>>>>> streams
 
   AddOptions() { register_secret(password, sizeof password); }
   ~AddOptions() {
@@ -132,6 +137,8 @@ int parse(WideArguments& args, int first, AddOptions& options, int* files_start)
         return EXIT_USAGE;
       options.encrypt = true;
       options.encrypt_headers = options.encrypt_headers || prefix == 3;
+    } else if (const int taken = options.services.parse_switch(args, &i)) {
+      if (taken < 0) return EXIT_USAGE;
     } else {
       print_error_name("unknown switch ", arg);
       return EXIT_USAGE;
@@ -165,18 +172,8 @@ AddResult add_packed(ArchiveWriter& writer, Encoder& encoder, FilterStage* filte
   FileSource data(source);
   PackResult result = add_packed_file(writer, encoder, info, data, pack);
   *stream_open = options.solid && (result == PACK_OK || result == PACK_TRUNCATED);
-  switch (result) {
-    case PACK_OK:
-      return ADD_OK;
-    case PACK_TRUNCATED:
-      return ADD_TRUNCATED;
-    case PACK_READ_ERROR:
-      return ADD_READ_ERROR;
-    case PACK_BAD_HEADER:
-      return ADD_BAD_HEADER;
-    case PACK_NOT_SMALLER:
-      break;
-  }
+  AddResult added;
+  if (packed_as_added(result, &added)) return added;
   if (!source.seek(0, 0)) return ADD_READ_ERROR;
   return writer.add_file(info, data);
 }
@@ -258,6 +255,7 @@ int command_add(WideArguments& args, int first) {
   uint16_t main_flags = solid ? MAIN_SOLID : 0;
   if (options.encrypt_headers) main_flags |= MAIN_ENCRYPTED_HEADERS;
   writer.begin_archive(main_flags);
+  options.services.begin(writer, options.level, options.encrypt);
   // The comment is packed like the files; it is encrypted only with the headers, as a reader
   // must have the password before it can read those and then has it for the comment too (an
   // installer reads its script before it asks for anything).
@@ -338,7 +336,9 @@ int command_add(WideArguments& args, int first) {
                        item.path);
       set_exit_code(EXIT_WARNING);
     }
+    if (result == ADD_OK || result == ADD_TRUNCATED) options.services.add_after(item);
   }
+  options.services.end();
   writer.end_archive();
   delete filters;
   delete encoder;

@@ -1,6 +1,6 @@
 // One file block of the Extractor, in this order: name, selection, status line, password,
 // output name, method and name checks, then the folder, or the output file, its data, CRC,
-// times, close and attributes.
+// times, attributes and close.
 #include <string.h>
 
 #include "archive/archive_reader.h"
@@ -259,11 +259,13 @@ bool Extractor::extract_file(ArchiveReader& reader, ExtractionOptions& options, 
       set_exit_code(EXIT_CRC);
     }
     if (!quiet && !crc_failed) {
+      // Times and attributes go through the handle of the file just written, before it is
+      // closed: a name swapped for a link in between cannot pass them on to another file.
       output.set_times(options.set_mtime != 0 ? &header.mtime : nullptr,
                        options.set_ctime != 0 ? &header.ctime : nullptr,
                        options.set_atime != 0 ? &header.atime : nullptr);
-      output.close();
       output.set_attributes(header.attributes);
+      output.close();
       output_complete = true;
     }
     channel.destination = nullptr;

@@ -9,6 +9,7 @@
 #include "crypt/secure_wipe.h"
 #include "extract/error_reporter.h"
 #include "extract/extraction_options.h"
+#include "extract/service_blocks.h"
 #include "fs/paths.h"
 #include "fs/strings.h"
 
@@ -89,8 +90,7 @@ bool Extractor::process_block(ArchiveReader& reader, ExtractionOptions& options,
     case BLOCK_SUB:
       if (equal(reader.sub_header.name, "AV") == 0) stop_at_next_file = true;
       if (output_complete) {
-        // "ACL" and "STM" sub-blocks are applied to the finished output here
-        // (apply_service_block with output_name and output_name_wide).
+        apply_service_block(options, reader, output_name, output_name_wide[0] != 0 ? output_name_wide : nullptr);
       }
       reader.skip_block();
       return true;

@@ -47,8 +47,8 @@ DiskFile::~DiskFile() {
 void DiskFile::store_names(const char* narrow, const char16_t* wide) {
   if (wide != name_wide) {
     if (wide) {
-      copy_wide_n(name_wide, wide, NAME_SIZE - 1);
-      name_wide[NAME_SIZE - 1] = 0;
+      copy_wide_n(name_wide, wide, STREAM_PATH_SIZE - 1);
+      name_wide[STREAM_PATH_SIZE - 1] = 0;
     } else {
       name_wide[0] = 0;
     }
@@ -97,8 +97,8 @@ bool DiskFile::create(const char* narrow, const char16_t* wide) {
   store_names(narrow, wide);
   const uint32_t access = os::ACCESS_READ | os::ACCESS_WRITE;
   handle = use_wide_call(name_wide)
-               ? os::create_file_wide(name_wide, access, os::SHARE_READ, os::DISPOSITION_CREATE_ALWAYS, 0)
-               : os::create_file(name, access, os::SHARE_READ, os::DISPOSITION_CREATE_ALWAYS, 0);
+               ? os::create_file_wide(name_wide, access, os::SHARE_READ, os::DISPOSITION_CREATE_ALWAYS, create_flags)
+               : os::create_file(name, access, os::SHARE_READ, os::DISPOSITION_CREATE_ALWAYS, create_flags);
   created = true;
   if (!is_open()) return false;
   enter_in_table(this);
@@ -188,6 +188,7 @@ bool DiskFile::set_times(const TimeRecord* modification, const TimeRecord* creat
 }
 
 bool DiskFile::set_attributes(uint32_t attributes) {
+  if (is_open() && os::set_file_attributes(handle, attributes)) return true;
   return set_attributes_by_name(name, name_wide, attributes);
 }
 

@@ -29,6 +29,8 @@ class DiskFile {
   bool truncate_here();
   void set_length_and_rewind(int64_t length);
   bool set_times(const TimeRecord* modification, const TimeRecord* creation, const TimeRecord* access);
+  // Through the handle while the file is open (a name swapped for a link after writing cannot
+  // redirect them), by name when that fails or the file is closed.
   bool set_attributes(uint32_t attributes);
   bool is_device();
   bool close();
@@ -40,8 +42,11 @@ class DiskFile {
   bool created = false;
   bool report_errors = true;
   bool share_write = false;
+  // Flags for create (os::FLAG_*): FLAG_OPEN_REPARSE_POINT where the path is ours.
+  uint32_t create_flags = 0;
   char name[NAME_SIZE] = {};
-  char16_t name_wide[NAME_SIZE] = {};
+  // Room for the path of a stream as well as for a name.
+  char16_t name_wide[STREAM_PATH_SIZE] = {};
   uint32_t close_count = 0;
 
  private:

@@ -53,12 +53,16 @@ uint32_t tick_count();
 
 // --- Files -----------------------------------------------------------------------------------
 
-enum : uint32_t { ACCESS_READ = 1, ACCESS_WRITE = 2 };
+// ACCESS_ATTRIBUTES alone reads and sets only attributes and times: a read-only file opens so.
+enum : uint32_t { ACCESS_READ = 1, ACCESS_WRITE = 2, ACCESS_ATTRIBUTES = 4 };
 enum : uint32_t { SHARE_READ = 1, SHARE_WRITE = 2 };
 enum : uint32_t { DISPOSITION_CREATE_ALWAYS = 2, DISPOSITION_OPEN_EXISTING = 3 };
 enum : uint32_t {
   FLAG_SEQUENTIAL_SCAN = 1,   // reading front to back
   FLAG_BACKUP_SEMANTICS = 2,  // lets a folder be opened (to set its times)
+  // A link or junction that the name ends in is opened itself, never followed (POSIX: the open
+  // fails on a symbolic link).
+  FLAG_OPEN_REPARSE_POINT = 4,
 };
 
 FileHandle create_file(const char* name, uint32_t access, uint32_t share, uint32_t disposition,
@@ -76,6 +80,12 @@ bool is_character_device_or_pipe(FileHandle file);
 // File times in 100 ns units since 1601-01-01 UTC. A null pointer leaves that time unchanged.
 bool set_file_times(FileHandle file, const uint64_t* creation, const uint64_t* access,
                     const uint64_t* modification);
+// GetFileInformationByHandle: the attributes and the three times of an open file or folder.
+bool get_file_info(FileHandle file, uint32_t* attributes, uint64_t* creation, uint64_t* access,
+                   uint64_t* modification);
+// The attributes of an open file or folder (opened for writing or with ACCESS_ATTRIBUTES); 0
+// clears them all, as by name.
+bool set_file_attributes(FileHandle file, uint32_t attributes);
 
 bool delete_file(const char* name);
 bool delete_file_wide(const char16_t* name);
@@ -116,6 +126,31 @@ FindHandle find_first_wide(const char16_t* name, FindData* data);
 bool find_next(FindHandle search, FindData* data);
 bool find_next_wide(FindHandle search, FindData* data);
 void find_close(FindHandle search);
+
+// --- Security --------------------------------------------------------------------------------
+
+// The parts of a security descriptor (SECURITY_INFORMATION bits).
+enum : uint32_t { SECURITY_OWNER = 1, SECURITY_GROUP = 2, SECURITY_DACL = 4, SECURITY_SACL = 8 };
+
+// Sets the given parts of a self-relative security descriptor on a file or folder, through a
+// handle opened without following a link that the name ends in. The Windows back end checks the
+// descriptor with the system as well, enables the privileges for owners and system lists for
+// this call only (putting back their previous state), and leaves SECURITY_SACL out when the
+// process cannot have that privilege. The POSIX back end stores nothing: it only checks that
+// the file exists.
+bool set_file_security(const char* name, const void* descriptor, uint32_t length, uint32_t parts);
+bool set_file_security_wide(const char16_t* name, const void* descriptor, uint32_t length, uint32_t parts);
+
+#ifndef _WIN32
+// Tests only: the calls of set_file_security that reached an existing file, and the last one's
+// system path, descriptor length and parts.
+struct SecurityCalls {
+  int count;
+  uint32_t length, parts;
+  char path[1024];
+};
+SecurityCalls& security_calls_for_tests();
+#endif
 
 // --- Times -----------------------------------------------------------------------------------
 

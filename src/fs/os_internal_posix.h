@@ -36,8 +36,8 @@ struct FileStat {
   uint64_t size;
   uint64_t creation, access, modification;  // file times
 };
-// stat (at dir_fd, or AT_FDCWD), or the link itself when it points nowhere; creation is the birth time where the file
-// system keeps one, else the modification time.
+// stat (at dir_fd, or AT_FDCWD; an empty path: dir_fd itself), or the link itself when it points
+// nowhere; creation is the birth time where the file system keeps one, else the modification time.
 bool stat_file(int dir_fd, const char* path, FileStat* out);
 uint64_t timespec_to_file_time(int64_t seconds, long nanoseconds);
 // The attributes Windows would show: read-only without write bits, hidden for dot names.

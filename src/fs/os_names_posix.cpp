@@ -192,10 +192,11 @@ uint64_t timespec_to_file_time(int64_t seconds, long nanoseconds) {
 }
 
 bool stat_file(int dir_fd, const char* path, FileStat* out) {
+  const int empty = path[0] == 0 ? AT_EMPTY_PATH : 0;
 #ifdef STATX_BTIME
   struct statx sx;
-  if (statx(dir_fd, path, AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0 &&
-      statx(dir_fd, path, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+  if (statx(dir_fd, path, empty | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0 &&
+      statx(dir_fd, path, empty | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
     return false;
   }
   out->mode = sx.stx_mode;
@@ -207,7 +208,7 @@ bool stat_file(int dir_fd, const char* path, FileStat* out) {
                       : out->modification;
 #else
   struct stat st;
-  if (fstatat(dir_fd, path, &st, 0) != 0 && fstatat(dir_fd, path, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (fstatat(dir_fd, path, &st, empty) != 0 && fstatat(dir_fd, path, &st, empty | AT_SYMLINK_NOFOLLOW) != 0) {
     return false;
   }
   out->mode = st.st_mode;

@@ -34,9 +34,10 @@ FileHandle open_path(const char* path, uint32_t access, uint32_t disposition, ui
   }
   bool always_create = disposition == DISPOSITION_CREATE_ALWAYS;
   if (always_create) mode |= O_CREAT | O_TRUNC;
+  const int no_follow = (flags & FLAG_OPEN_REPARSE_POINT) != 0 ? O_NOFOLLOW : 0;
 
   struct stat st;
-  bool existed = stat(path, &st) == 0;
+  bool existed = (no_follow != 0 ? lstat(path, &st) : stat(path, &st)) == 0;
   if (existed && S_ISDIR(st.st_mode)) {
     // Windows opens a folder only with backup semantics, and then only to set its times.
     if ((flags & FLAG_BACKUP_SEMANTICS) == 0 || always_create) {
@@ -47,7 +48,7 @@ FileHandle open_path(const char* path, uint32_t access, uint32_t disposition, ui
   }
   int fd;
   do {
-    fd = open(path, mode, 0666);
+    fd = open(path, mode | no_follow, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     set_error_from_errno(errno, path);
@@ -86,6 +87,12 @@ uint32_t attributes_of_path(const char* path) {
 }
 
 // Read-only is the only attribute a POSIX file can keep; Windows ignores it on folders.
+mode_t mode_for_attributes(mode_t mode, uint32_t attributes) {
+  mode &= 07777;
+  if ((attributes & ATTR_READONLY) != 0) return mode & ~0222;
+  return (mode & 0222) != 0 ? mode : mode | S_IWUSR;
+}
+
 bool set_attributes_of_path(const char* path, uint32_t attributes) {
   struct stat st;
   if (stat(path, &st) != 0) {
@@ -93,9 +100,8 @@ bool set_attributes_of_path(const char* path, uint32_t attributes) {
     return false;
   }
   if (S_ISDIR(st.st_mode)) return true;
-  mode_t mode = st.st_mode & 07777;
-  mode_t wanted = (attributes & ATTR_READONLY) != 0 ? (mode & ~0222) : ((mode & 0222) != 0 ? mode : mode | S_IWUSR);
-  if (wanted != mode && chmod(path, wanted) != 0) {
+  mode_t wanted = mode_for_attributes(st.st_mode, attributes);
+  if (wanted != (st.st_mode & 07777) && chmod(path, wanted) != 0) {
     set_error_from_errno(errno, path);
     return false;
   }
@@ -232,6 +238,36 @@ bool set_file_times(FileHandle file, const uint64_t* creation, const uint64_t* a
     times[i].tv_nsec = static_cast<long>(*given[i] % 10000000) * 100;
   }
   if (futimens(descriptor(file), times) != 0) {
+    set_error_from_errno(errno, nullptr);
+    return false;
+  }
+  return true;
+}
+
+bool get_file_info(FileHandle file, uint32_t* attributes, uint64_t* creation, uint64_t* access,
+                   uint64_t* modification) {
+  FileStat st;
+  if (!stat_file(descriptor(file), "", &st)) {
+    set_error_from_errno(errno, nullptr);
+    return false;
+  }
+  // Without a name the hidden attribute of a dot name cannot be told; POSIX keeps none anyway.
+  *attributes = attributes_of(st.mode, "");
+  *creation = st.creation;
+  *access = st.access;
+  *modification = st.modification;
+  return true;
+}
+
+bool set_file_attributes(FileHandle file, uint32_t attributes) {
+  struct stat st;
+  if (fstat(descriptor(file), &st) != 0) {
+    set_error_from_errno(errno, nullptr);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) return true;
+  mode_t wanted = mode_for_attributes(st.st_mode, attributes);
+  if (wanted != (st.st_mode & 07777) && fchmod(descriptor(file), wanted) != 0) {
     set_error_from_errno(errno, nullptr);
     return false;
   }

@@ -24,7 +24,8 @@ uint64_t from_filetime(const FILETIME& time) {
 }
 
 DWORD desired_access(uint32_t access) {
-  return ((access & ACCESS_READ) ? GENERIC_READ : 0) | ((access & ACCESS_WRITE) ? GENERIC_WRITE : 0);
+  return ((access & ACCESS_READ) ? GENERIC_READ : 0) | ((access & ACCESS_WRITE) ? GENERIC_WRITE : 0) |
+         ((access & ACCESS_ATTRIBUTES) ? FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES : 0);
 }
 
 DWORD share_mode(uint32_t share) {
@@ -37,7 +38,8 @@ DWORD creation_disposition(uint32_t disposition) {
 
 DWORD flags_and_attributes(uint32_t flags) {
   return ((flags & FLAG_SEQUENTIAL_SCAN) ? FILE_FLAG_SEQUENTIAL_SCAN : 0) |
-         ((flags & FLAG_BACKUP_SEMANTICS) ? FILE_FLAG_BACKUP_SEMANTICS : 0);
+         ((flags & FLAG_BACKUP_SEMANTICS) ? FILE_FLAG_BACKUP_SEMANTICS : 0) |
+         ((flags & FLAG_OPEN_REPARSE_POINT) ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
 }
 
 template <typename FindDataT>
@@ -64,6 +66,30 @@ void copy_found(const WIN32_FIND_DATAW& found, FindData* data) {
                           sizeof(data->short_name), nullptr, nullptr) == 0) {
     data->short_name[0] = 0;
   }
+}
+
+// NtSetInformationFile with FileBasicInformation sets attributes through a handle on every NT
+// system (SetFileInformationByHandle came with Vista); times of 0 stay as they are.
+struct FileBasicInformation {
+  LARGE_INTEGER creation, last_access, last_write, change;
+  ULONG attributes;
+};
+struct IoStatusBlock {
+  LONG status;
+  ULONG_PTR information;
+};
+using NtSetInformationFileFn = LONG(WINAPI*)(HANDLE, IoStatusBlock*, void*, ULONG, ULONG);
+constexpr ULONG FILE_BASIC_INFORMATION_CLASS = 4;
+
+NtSetInformationFileFn nt_set_information_file() {
+  static bool looked_up = false;
+  static NtSetInformationFileFn function = nullptr;
+  if (!looked_up) {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    if (ntdll) function = reinterpret_cast<NtSetInformationFileFn>(GetProcAddress(ntdll, "NtSetInformationFile"));
+    looked_up = true;
+  }
+  return function;
 }
 
 }  // namespace
@@ -146,6 +172,36 @@ bool set_file_times(FileHandle file, const uint64_t* creation, const uint64_t* a
   if (modification) m = to_filetime(*modification);
   return SetFileTime(to_handle(file), creation ? &c : nullptr, access ? &a : nullptr,
                      modification ? &m : nullptr) != FALSE;
+}
+
+bool get_file_info(FileHandle file, uint32_t* attributes, uint64_t* creation, uint64_t* access,
+                   uint64_t* modification) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(to_handle(file), &info)) return false;
+  *attributes = info.dwFileAttributes;
+  *creation = from_filetime(info.ftCreationTime);
+  *access = from_filetime(info.ftLastAccessTime);
+  *modification = from_filetime(info.ftLastWriteTime);
+  return true;
+}
+
+bool set_file_attributes(FileHandle file, uint32_t attributes) {
+  NtSetInformationFileFn set_information = nt_set_information_file();
+  if (!set_information) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return false;
+  }
+  FileBasicInformation info;
+  ZeroMemory(&info, sizeof(info));
+  // 0 would mean "unchanged" here; SetFileAttributes adds the same bit for the same reason.
+  info.attributes = attributes | FILE_ATTRIBUTE_NORMAL;
+  IoStatusBlock status;
+  LONG result = set_information(to_handle(file), &status, &info, sizeof(info), FILE_BASIC_INFORMATION_CLASS);
+  if (result < 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return true;
 }
 
 bool delete_file(const char* name) { return DeleteFileA(name) != FALSE; }

@@ -6,6 +6,9 @@
 #include <stdint.h>
 
 constexpr int NAME_SIZE = 1024;      // bytes of a narrow name buffer, units of a wide one
+// Units of the path of an alternate data stream: a name and the stream's name after it may
+// reach 1,025 units, plus the terminator.
+constexpr int STREAM_PATH_SIZE = NAME_SIZE + 2;
 constexpr int PASSWORD_SIZE = 128;
 
 // Which bytes of the ANSI code page start a double-byte character.

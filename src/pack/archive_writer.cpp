@@ -160,6 +160,15 @@ AddResult ArchiveWriter::add_directory(const EntryInfo& info) {
 
 AddResult ArchiveWriter::add_file(const EntryInfo& info, DataSource& source) {
   if (!begin_entry(info)) return ADD_BAD_HEADER;
+  return copy_source(source);
+}
+
+AddResult ArchiveWriter::add_sub_block(const SubBlockInfo& info, DataSource& source) {
+  if (!begin_sub_block(info)) return ADD_BAD_HEADER;
+  return copy_source(source);
+}
+
+AddResult ArchiveWriter::copy_source(DataSource& source) {
   const uint64_t limit = fields_.force_large ? ~static_cast<uint64_t>(0) : LARGEST_SMALL_SIZE;
   uint32_t crc = 0xFFFFFFFFu;
   uint64_t done = 0;

@@ -105,8 +105,9 @@ class ArchiveWriter {
   bool add_comment(const uint8_t* data, uint32_t size, bool wide, const CommentCoding& coding = CommentCoding());
   bool add_comment_text(const char16_t* text, size_t units, const CommentCoding& coding = CommentCoding());
 
-  // A stored sub-block with its data from memory.
+  // A stored sub-block with its data from memory, or with all the data the source gives.
   bool add_sub_block(const SubBlockInfo& info, const uint8_t* data, uint32_t size);
+  AddResult add_sub_block(const SubBlockInfo& info, DataSource& source);
 
   // A folder entry: FILE_DICT_MASK, attribute 0x10, no data.
   AddResult add_directory(const EntryInfo& info);
@@ -135,6 +136,8 @@ class ArchiveWriter {
 
  private:
   bool begin_block(EntryFields& fields);
+  // The stored data of the block begun last, then its end.
+  AddResult copy_source(DataSource& source);
   bool use_salt(const uint8_t* given);
   // A header as stored: as it is, or behind the header salt and encrypted.
   void write_block(const ByteBuffer& header);

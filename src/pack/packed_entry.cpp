@@ -25,19 +25,16 @@ void drain(ArchiveWriter& writer, Encoder& encoder) {
   encoder.take_output();
 }
 
-// The same for either encoder: both take an entry in pieces and hand out packed bytes.
-template <class Encoder>
-PackResult pack_entry(ArchiveWriter& writer, Encoder& encoder, const EntryInfo& info, DataSource& source,
-                      const PackOptions& options) {
-  EntryInfo packed = info;
-  packed.method = static_cast<uint8_t>(METHOD_STORE + options.level);
-  packed.unpack_version = UNPACK_VERSION_DEFAULT;
-  packed.flags = static_cast<uint16_t>(options.continue_solid ? packed.flags | FILE_SOLID : packed.flags & ~FILE_SOLID);
-  if (!writer.begin_entry(packed)) return PACK_BAD_HEADER;
+// The same for either encoder and for entries and sub-blocks: both encoders take the data in
+// pieces and hand out packed bytes; begin() writes the header.
+template <class Encoder, class Begin>
+PackResult pack_data(ArchiveWriter& writer, Encoder& encoder, Begin begin, uint64_t expected_size,
+                     DataSource& source, const PackOptions& options) {
+  if (!begin()) return PACK_BAD_HEADER;
   encoder.begin_entry(options.continue_solid);
-  if (options.filters != nullptr) options.filters->begin_entry(options.continue_solid, info.expected_size);
+  if (options.filters != nullptr) options.filters->begin_entry(options.continue_solid, expected_size);
 
-  const uint64_t limit = info.expected_size > RESERVE_LARGE_ABOVE ? ~uint64_t{0} : LARGEST_SMALL_SIZE;
+  const uint64_t limit = expected_size > RESERVE_LARGE_ABOVE ? ~uint64_t{0} : LARGEST_SMALL_SIZE;
   ByteBuffer buffer;
   uint32_t crc = 0xFFFFFFFFu;
   uint64_t done = 0;
@@ -72,6 +69,18 @@ PackResult pack_entry(ArchiveWriter& writer, Encoder& encoder, const EntryInfo& 
   return result;
 }
 
+uint8_t packed_method(const PackOptions& options) { return static_cast<uint8_t>(METHOD_STORE + options.level); }
+
+template <class Encoder>
+PackResult pack_entry(ArchiveWriter& writer, Encoder& encoder, const EntryInfo& info, DataSource& source,
+                      const PackOptions& options) {
+  EntryInfo packed = info;
+  packed.method = packed_method(options);
+  packed.unpack_version = UNPACK_VERSION_DEFAULT;
+  packed.flags = static_cast<uint16_t>(options.continue_solid ? packed.flags | FILE_SOLID : packed.flags & ~FILE_SOLID);
+  return pack_data(writer, encoder, [&] { return writer.begin_entry(packed); }, info.expected_size, source, options);
+}
+
 }  // namespace
 
 PackResult add_packed_file(ArchiveWriter& writer, LzEncoder& encoder, const EntryInfo& info, DataSource& source,
@@ -79,7 +88,39 @@ PackResult add_packed_file(ArchiveWriter& writer, LzEncoder& encoder, const Entr
   return pack_entry(writer, encoder, info, source, options);
 }
 
+PackResult add_packed_sub_block(ArchiveWriter& writer, LzEncoder& encoder, const SubBlockInfo& info,
+                                DataSource& source, const PackOptions& options) {
+  SubBlockInfo packed = info;
+  packed.method = packed_method(options);
+  packed.unpack_version = UNPACK_VERSION_DEFAULT;
+  PackOptions alone = options;
+  alone.continue_solid = false;
+  alone.next_continues = false;
+  alone.filters = nullptr;
+  return pack_data(writer, encoder, [&] { return writer.begin_sub_block(packed); }, 0, source, alone);
+}
+
 PackResult add_packed_file(ArchiveWriter& writer, PpmBlockEncoder& encoder, const EntryInfo& info, DataSource& source,
                            const PackOptions& options) {
   return pack_entry(writer, encoder, info, source, options);
+}
+
+bool packed_as_added(PackResult packed, AddResult* added) {
+  switch (packed) {
+    case PACK_OK:
+      *added = ADD_OK;
+      return true;
+    case PACK_TRUNCATED:
+      *added = ADD_TRUNCATED;
+      return true;
+    case PACK_READ_ERROR:
+      *added = ADD_READ_ERROR;
+      return true;
+    case PACK_BAD_HEADER:
+      *added = ADD_BAD_HEADER;
+      return true;
+    case PACK_NOT_SMALLER:
+      break;
+  }
+  return false;
 }

@@ -40,3 +40,11 @@ PackResult add_packed_file(ArchiveWriter& writer, LzEncoder& encoder, const Entr
 // The same with PPM blocks; options.level only names the method in the header.
 PackResult add_packed_file(ArchiveWriter& writer, PpmBlockEncoder& encoder, const EntryInfo& info, DataSource& source,
                            const PackOptions& options);
+// A service sub-block packed on its own (never solid, no filters) with an encoder that no solid
+// stream of entries is using; at most 0xFFFFFFFE bytes.
+PackResult add_packed_sub_block(ArchiveWriter& writer, LzEncoder& encoder, const SubBlockInfo& info,
+                                DataSource& source, const PackOptions& options);
+
+// The outcome of packing as the writer's add functions say it; false for PACK_NOT_SMALLER, after
+// which the caller stores the data instead.
+bool packed_as_added(PackResult packed, AddResult* added);

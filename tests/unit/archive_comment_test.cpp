@@ -95,6 +95,10 @@ TEST_F(ArchiveComment, HandBuiltCases) {
        std::string("a\0b", 3), 0},
       {"data CRC mismatch", marker() + main_header() + comment_block("Title=Demo", 0, 1) + end_header(), false, "",
        EXIT_CRC},
+      {"data short of its size", marker() + main_header() + comment_block("Title", 0, 0, 10) + end_header(), false,
+       "", EXIT_CRC},
+      {"no data for its size", marker() + main_header() + comment_block("", 0, 0, 10) + end_header(), false, "",
+       EXIT_CRC},
       {"after the first file block", marker() + main_header() + entry(file_entry("f.txt")) +
        comment_block("Title=Late") + end_header(), false, "", 0},
       {"old form in the main header", marker() + old_main + end_header(), false, "", 0},

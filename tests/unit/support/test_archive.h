@@ -55,9 +55,22 @@ class TestArchive {
   void add_sub_block(const char* name, const std::string& data) {
     SubBlockInfo info;
     info.name = name;
+    add_sub_block(info, data);
+  }
+  void add_sub_block(const SubBlockInfo& info, const std::string& data) {
     EXPECT_TRUE(writer_.add_sub_block(info, reinterpret_cast<const uint8_t*>(data.data()),
                                       static_cast<uint32_t>(data.size())));
   }
+  // As add_raw_entry, for a sub-block.
+  void add_raw_sub_block(const SubBlockInfo& info, const std::string& data, uint64_t unpacked_size,
+                         uint32_t crc_xor = 0) {
+    ASSERT_TRUE(writer_.begin_sub_block(info));
+    writer_.write_packed(data.data(), static_cast<uint32_t>(data.size()));
+    ASSERT_TRUE(writer_.end_entry(unpacked_size, crc32_of(data.data(), data.size()) ^ crc_xor));
+  }
+
+  // For what the helpers here do not cover (the service blocks zub writes after an entry).
+  ArchiveWriter& writer() { return writer_; }
 
   // A header of a type the reader does not parse: 7 bytes, no data.
   void add_bare_block(uint8_t type) {
