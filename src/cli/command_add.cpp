@@ -40,11 +40,8 @@ struct AddOptions {
   char password[PASSWORD_SIZE] = {};
   bool force_ppm = false;  // --ppm: PPM blocks for every packed file
   PpmSettings ppm;
-<<<<<<< HEAD
   VolumeSetOptions volumes;  // -vSIZE, --old-names
-=======
-  EntryServices services;  // --stream, --acl
->>>>>>> streams
+  EntryServices services;    // --stream, --acl
 
   AddOptions() { register_secret(password, sizeof password); }
   ~AddOptions() {
