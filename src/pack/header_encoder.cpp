@@ -17,9 +17,13 @@ void put_u16(ByteBuffer& out, uint32_t value) {
   out.append(bytes, 2);
 }
 
+void store_u32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; i++) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 void put_u32(ByteBuffer& out, uint32_t value) {
-  uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                      static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  uint8_t bytes[4];
+  store_u32(bytes, value);
   out.append(bytes, 4);
 }
 
@@ -36,10 +40,6 @@ void finish_block(ByteBuffer& out) {
   uint32_t crc = crc32_of(out.data() + 2, out.length() - 2);
   out.data()[0] = static_cast<uint8_t>(crc);
   out.data()[1] = static_cast<uint8_t>(crc >> 8);
-}
-
-void store_u32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; i++) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 bool is_set(const TimeRecord* time) { return time && time->year != 0; }

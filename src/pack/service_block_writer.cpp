@@ -4,6 +4,7 @@
 
 #include "extract/error_reporter.h"
 #include "fs/disk_file.h"
+#include "fs/strings.h"
 #include "pack/byte_streams.h"
 #include "pack/lz_encoder.h"
 #include "pack/packed_entry.h"
@@ -14,11 +15,10 @@ ServiceBlockWriter::ServiceBlockWriter(ArchiveWriter& writer, int level, bool en
 ServiceBlockWriter::~ServiceBlockWriter() { delete encoder_; }
 
 AddResult ServiceBlockWriter::add_stream(const char16_t* stream_name, DiskFile& source) {
+  const size_t units = wide_length(stream_name);
   ByteBuffer extra;
-  for (const char16_t* p = stream_name; *p != 0; p++) {
-    extra.push_back(static_cast<uint8_t>(*p));
-    extra.push_back(static_cast<uint8_t>(*p >> 8));
-  }
+  extra.resize(2 * units);
+  wide_to_bytes(stream_name, extra.data(), units);
   SubBlockInfo info;
   info.name = "STM";
   info.extra = extra.data();

@@ -1,10 +1,7 @@
 #include "pack/stream_switches.h"
 
-namespace {
-
-bool is_separator_unit(char16_t unit) { return unit == '\\' || unit == '/'; }
-
-}  // namespace
+#include "fs/paths.h"
+#include "fs/strings.h"
 
 bool StreamSwitches::add(const char16_t* value) {
   const char16_t* colon = value;
@@ -23,9 +20,7 @@ bool StreamSwitches::add(const char16_t* value) {
   texts_.push_back(zero);
   offsets_.push_back(static_cast<uint32_t>(texts_.length()));
   const char16_t* source = equals + 1;
-  size_t length = 0;
-  while (source[length] != 0) length++;
-  texts_.append(source, length);
+  texts_.append(source, wide_length(source));
   texts_.push_back(zero);
   used_.push_back(0);
   return true;
@@ -34,7 +29,7 @@ bool StreamSwitches::add(const char16_t* value) {
 bool StreamSwitches::is_for(size_t index, const char16_t* entry_name) {
   const char16_t* file = text(index, 0);
   for (; *file != 0 && *entry_name != 0; file++, entry_name++) {
-    const bool same = *file == *entry_name || (is_separator_unit(*file) && is_separator_unit(*entry_name));
+    const bool same = *file == *entry_name || (is_separator(*file) && is_separator(*entry_name));
     if (!same) return false;
   }
   if (*file != 0 || *entry_name != 0) return false;

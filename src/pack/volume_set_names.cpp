@@ -73,7 +73,7 @@ bool numbered_names_follow(const char* first, int digits) {
   // The second volume of an installer is no program: next_volume_name makes ".exe" ".zub".
   const char* ext = extension(expected);
   if (ext != nullptr && (compare_nocase(ext, ".exe") == 0 || compare_nocase(ext, ".sfx") == 0)) {
-    copy_cut(const_cast<char*>(ext), ".zub", 5);
+    copy_cut(expected + (ext - expected), ".zub", 5);
   }
   return strcmp(next, expected) == 0;
 }

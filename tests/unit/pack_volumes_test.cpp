@@ -34,27 +34,27 @@ struct Item {
   std::string data;
 };
 
-struct ArchiveSpec {
+struct ArchivePlan {
   std::vector<Item> items;
   std::string comment;
   bool solid = false;
   const char* password = nullptr;  // the entries' data encrypted, with fixed salts
 };
 
-void write_archive(ArchiveWriter& writer, const ArchiveSpec& spec) {
+void write_archive(ArchiveWriter& writer, const ArchivePlan& plan) {
   static const uint8_t header_salt[SALT_SIZE] = {1, 2, 3, 4, 5, 6, 7, 8};
-  if (spec.password) {
-    ASSERT_TRUE(writer.set_password(spec.password, header_salt));
+  if (plan.password) {
+    ASSERT_TRUE(writer.set_password(plan.password, header_salt));
   }
-  writer.begin_archive(spec.solid ? MAIN_SOLID : 0);
-  if (!spec.comment.empty()) {
-    ASSERT_TRUE(writer.add_comment(reinterpret_cast<const uint8_t*>(spec.comment.data()),
-                                   static_cast<uint32_t>(spec.comment.size()), false));
+  writer.begin_archive(plan.solid ? MAIN_SOLID : 0);
+  if (!plan.comment.empty()) {
+    ASSERT_TRUE(writer.add_comment(reinterpret_cast<const uint8_t*>(plan.comment.data()),
+                                   static_cast<uint32_t>(plan.comment.size()), false));
   }
   LzEncoder encoder(3);
   bool stream_open = false;
-  for (size_t i = 0; i < spec.items.size(); i++) {
-    const Item& item = spec.items[i];
+  for (size_t i = 0; i < plan.items.size(); i++) {
+    const Item& item = plan.items[i];
     const uint8_t* data = reinterpret_cast<const uint8_t*>(item.data.data());
     uint8_t salt[SALT_SIZE];
     for (int k = 0; k < SALT_SIZE; k++) salt[k] = static_cast<uint8_t>(i * 16 + k);
@@ -72,7 +72,7 @@ void write_archive(ArchiveWriter& writer, const ArchiveSpec& spec) {
     info.attributes = 0x20;
     info.mtime = time_record(2021, 3, 4, 5, 6, 8);
     info.expected_size = item.data.size();
-    if (spec.password && item.kind != Item::FOLDER) {
+    if (plan.password && item.kind != Item::FOLDER) {
       info.flags = FILE_ENCRYPTED;
       info.salt = salt;
     }
@@ -84,11 +84,11 @@ void write_archive(ArchiveWriter& writer, const ArchiveSpec& spec) {
     } else {
       PackOptions options;
       options.level = 3;
-      options.continue_solid = spec.solid && stream_open;
-      options.next_continues = spec.solid;
-      options.keep_larger = spec.solid;
+      options.continue_solid = plan.solid && stream_open;
+      options.next_continues = plan.solid;
+      options.keep_larger = plan.solid;
       ASSERT_EQ(add_packed_file(writer, encoder, info, source, options), PACK_OK);
-      stream_open = spec.solid;
+      stream_open = plan.solid;
     }
   }
   writer.end_archive();
@@ -278,24 +278,24 @@ std::string numbered(const std::string& stem, int number, int digits, const std:
 
 class PackVolumes : public ScratchFolder {
  protected:
-  VolumeResult split(VolumeSplitter& splitter, const std::string& archive, const ArchiveSpec& spec) {
+  VolumeResult split(VolumeSplitter& splitter, const std::string& archive, const ArchivePlan& plan) {
     VolumeResult result = splitter.begin(name(archive).c_str());
     if (result != VOLUMES_OK) return result;
     {
       FileSink sink(splitter.work());
       ArchiveWriter writer(sink);
-      write_archive(writer, spec);
+      write_archive(writer, plan);
     }
     return splitter.finish();
   }
 
-  Volume write_whole(const ArchiveSpec& spec) {
+  Volume write_whole(const ArchivePlan& plan) {
     {
       DiskFile file;
       EXPECT_TRUE(file.create(name("whole.zub").c_str()));
       FileSink sink(file);
       ArchiveWriter writer(sink);
-      write_archive(writer, spec);
+      write_archive(writer, plan);
       EXPECT_TRUE(file.close());
     }
     Volume whole = read_volume(name("whole.zub"));
@@ -303,12 +303,12 @@ class PackVolumes : public ScratchFolder {
     return whole;
   }
 
-  // The volume set of spec at limit, checked and compared with the archive written whole.
-  std::vector<Joined> split_and_check(const ArchiveSpec& spec, const std::string& archive, VolumeSetOptions options,
+  // The volume set of plan at limit, checked and compared with the archive written whole.
+  std::vector<Joined> split_and_check(const ArchivePlan& plan, const std::string& archive, VolumeSetOptions options,
                                       std::vector<Volume>* set_out = nullptr) {
-    const Volume whole = write_whole(spec);
+    const Volume whole = write_whole(plan);
     VolumeSplitter splitter(options);
-    EXPECT_EQ(split(splitter, archive, spec), VOLUMES_OK);
+    EXPECT_EQ(split(splitter, archive, plan), VOLUMES_OK);
     std::vector<Volume> set = read_set(splitter.first_name());
     EXPECT_EQ(static_cast<int>(set.size()), splitter.volume_count());
     std::vector<Joined> joined = check_and_join(set, options.volume_size, !options.old_names);
@@ -332,18 +332,18 @@ VolumeSetOptions volumes_of(int64_t size, bool old_names = false) {
 }
 
 TEST_F(PackVolumes, StoredAndPackedEntriesSplitOverManyVolumes) {
-  ArchiveSpec spec;
-  spec.items = {{Item::FOLDER, "docs", ""},
+  ArchivePlan plan;
+  plan.items = {{Item::FOLDER, "docs", ""},
                 {Item::STORED, "data.bin", test_data::random_bytes(9000, 1)},
                 {Item::PACKED, "docs\\readme.txt", test_data::text(60000, 2)},
                 {Item::STORED, "empty.txt", ""},
                 {Item::PACKED, "small.txt", test_data::text(700, 3)}};
   // Small ones that end near the end of a volume, where the next one must still begin.
   for (int i = 0; i < 30; i++) {
-    spec.items.push_back({Item::STORED, "s" + std::to_string(i), test_data::random_bytes(37 * i % 300, 20 + i)});
+    plan.items.push_back({Item::STORED, "s" + std::to_string(i), test_data::random_bytes(37 * i % 300, 20 + i)});
   }
   std::vector<Volume> set;
-  std::vector<Joined> joined = split_and_check(spec, "set.zub", volumes_of(2048), &set);
+  std::vector<Joined> joined = split_and_check(plan, "set.zub", volumes_of(2048), &set);
   EXPECT_GE(parts_of(joined, "data.bin"), 3);
   EXPECT_GE(parts_of(joined, "docs\\readme.txt"), 3);
   ASSERT_EQ(joined.size(), 35u);
@@ -359,11 +359,11 @@ TEST_F(PackVolumes, StoredAndPackedEntriesSplitOverManyVolumes) {
 }
 
 TEST_F(PackVolumes, SolidStreamSplitsLikeAnyEntry) {
-  ArchiveSpec spec;
-  spec.solid = true;
-  for (int i = 0; i < 4; i++) spec.items.push_back({Item::PACKED, "t" + std::to_string(i), test_data::text(9000, 10 + i)});
+  ArchivePlan plan;
+  plan.solid = true;
+  for (int i = 0; i < 4; i++) plan.items.push_back({Item::PACKED, "t" + std::to_string(i), test_data::text(9000, 10 + i)});
   std::vector<Volume> set;
-  std::vector<Joined> joined = split_and_check(spec, "set.zub", volumes_of(1500), &set);
+  std::vector<Joined> joined = split_and_check(plan, "set.zub", volumes_of(1500), &set);
   for (const Volume& v : set) EXPECT_NE(v.main_flags & MAIN_SOLID, 0) << v.name;
   int split_solid = 0;
   for (const Joined& j : joined) {
@@ -373,12 +373,12 @@ TEST_F(PackVolumes, SolidStreamSplitsLikeAnyEntry) {
 }
 
 TEST_F(PackVolumes, EncryptedDataIsCutAtCipherUnits) {
-  ArchiveSpec spec;
-  spec.password = "secret";
-  spec.items = {{Item::STORED, "data.bin", test_data::random_bytes(5001, 4)},
+  ArchivePlan plan;
+  plan.password = "secret";
+  plan.items = {{Item::STORED, "data.bin", test_data::random_bytes(5001, 4)},
                 {Item::PACKED, "notes.txt", test_data::text(30000, 5)}};
   std::vector<Volume> set;
-  std::vector<Joined> joined = split_and_check(spec, "set.zub", volumes_of(1100), &set);
+  std::vector<Joined> joined = split_and_check(plan, "set.zub", volumes_of(1100), &set);
   EXPECT_GE(parts_of(joined, "data.bin"), 3);
   EXPECT_GE(parts_of(joined, "notes.txt"), 3);
   for (const Volume& v : set) {
@@ -388,8 +388,8 @@ TEST_F(PackVolumes, EncryptedDataIsCutAtCipherUnits) {
 }
 
 TEST_F(PackVolumes, NamingSchemes) {
-  ArchiveSpec spec;
-  spec.items = {{Item::STORED, "data.bin", test_data::random_bytes(11000, 6)}};
+  ArchivePlan plan;
+  plan.items = {{Item::STORED, "data.bin", test_data::random_bytes(11000, 6)}};
   struct Case {
     const char* archive;
     bool old_names;
@@ -405,7 +405,7 @@ TEST_F(PackVolumes, NamingSchemes) {
     SCOPED_TRACE(c.archive);
     for (const std::string& file : files()) std::filesystem::remove(native(file));
     std::vector<Volume> set;
-    split_and_check(spec, c.archive, volumes_of(1024, c.old_names), &set);
+    split_and_check(plan, c.archive, volumes_of(1024, c.old_names), &set);
     ASSERT_EQ(set.size(), 12u);
     EXPECT_EQ(set[0].name, name(c.first));
     EXPECT_EQ(set[1].name, name(c.second));
@@ -418,8 +418,8 @@ TEST_F(PackVolumes, InstallerIsTheFirstVolume) {
   const std::string module = "MZ" + std::string(3000, 'm');
   make_file("module.exe", module);
   const std::string module_name = name("module.exe");
-  ArchiveSpec spec;
-  spec.items = {{Item::STORED, "data.bin", test_data::random_bytes(3000, 7)}};
+  ArchivePlan plan;
+  plan.items = {{Item::STORED, "data.bin", test_data::random_bytes(3000, 7)}};
   struct Case {
     bool old_names;
     std::string first, second;
@@ -430,7 +430,7 @@ TEST_F(PackVolumes, InstallerIsTheFirstVolume) {
     VolumeSetOptions options = volumes_of(1024, c.old_names);
     options.sfx.module.narrow = module_name.c_str();
     std::vector<Volume> set;
-    split_and_check(spec, "setup.exe", options, &set);
+    split_and_check(plan, "setup.exe", options, &set);
     ASSERT_GE(set.size(), 3u);
     EXPECT_EQ(set[0].name, name(c.first));
     EXPECT_EQ(set[1].name, name(c.second));
@@ -441,13 +441,13 @@ TEST_F(PackVolumes, InstallerIsTheFirstVolume) {
 }
 
 TEST_F(PackVolumes, CommentStaysFirstAndSubBlocksSplit) {
-  ArchiveSpec spec;
-  spec.comment = test_data::random_bytes(2500, 8);
-  spec.items = {{Item::STORED, "a.txt", test_data::random_bytes(1500, 9)},
+  ArchivePlan plan;
+  plan.comment = test_data::random_bytes(2500, 8);
+  plan.items = {{Item::STORED, "a.txt", test_data::random_bytes(1500, 9)},
                 {Item::STREAM, "", test_data::random_bytes(4000, 10)},
                 {Item::STORED, "b.txt", "b"}};
   std::vector<Volume> set;
-  std::vector<Joined> joined = split_and_check(spec, "set.zub", volumes_of(1024), &set);
+  std::vector<Joined> joined = split_and_check(plan, "set.zub", volumes_of(1024), &set);
   ASSERT_FALSE(set[0].blocks.empty());
   EXPECT_EQ(set[0].blocks[0].type, BLOCK_SUB);
   EXPECT_EQ(set[0].blocks[0].name, "CMT");
@@ -456,8 +456,8 @@ TEST_F(PackVolumes, CommentStaysFirstAndSubBlocksSplit) {
 }
 
 TEST_F(PackVolumes, SetOfOneVolume) {
-  ArchiveSpec spec;
-  spec.items = {{Item::PACKED, "a.txt", test_data::text(5000, 11)}, {Item::FOLDER, "dir", ""}};
+  ArchivePlan plan;
+  plan.items = {{Item::PACKED, "a.txt", test_data::text(5000, 11)}, {Item::FOLDER, "dir", ""}};
   const struct {
     bool old_names;
     const char* name;
@@ -466,7 +466,7 @@ TEST_F(PackVolumes, SetOfOneVolume) {
     SCOPED_TRACE(c.name);
     for (const std::string& file : files()) std::filesystem::remove(native(file));
     std::vector<Volume> set;
-    split_and_check(spec, "set.zub", volumes_of(1 << 20, c.old_names), &set);
+    split_and_check(plan, "set.zub", volumes_of(1 << 20, c.old_names), &set);
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(set[0].name, name(c.name));
     EXPECT_EQ(files(), std::set<std::string>{c.name});
@@ -474,12 +474,12 @@ TEST_F(PackVolumes, SetOfOneVolume) {
 }
 
 TEST_F(PackVolumes, HeaderLargerThanAVolume) {
-  ArchiveSpec spec;
+  ArchivePlan plan;
   const std::string long_name(1000, 'n');
-  spec.items = {{Item::STORED, long_name, test_data::random_bytes(3000, 12)}, {Item::STORED, "b", "b"}};
-  const Volume whole = write_whole(spec);
+  plan.items = {{Item::STORED, long_name, test_data::random_bytes(3000, 12)}, {Item::STORED, "b", "b"}};
+  const Volume whole = write_whole(plan);
   VolumeSplitter splitter(volumes_of(1024));
-  ASSERT_EQ(split(splitter, "set.zub", spec), VOLUMES_OK);
+  ASSERT_EQ(split(splitter, "set.zub", plan), VOLUMES_OK);
   std::vector<Volume> set = read_set(splitter.first_name());
   // Each volume with a part of that entry is over by its header, and carries as much data as
   // any other volume, so the entry needs no more volumes than with a short name.
@@ -492,29 +492,29 @@ TEST_F(PackVolumes, HeaderLargerThanAVolume) {
 }
 
 TEST_F(PackVolumes, RefusedOrFailedSetsLeaveNoFiles) {
-  ArchiveSpec spec;
-  spec.items = {{Item::STORED, "data.bin", test_data::random_bytes(3000, 13)}};
+  ArchivePlan plan;
+  plan.items = {{Item::STORED, "data.bin", test_data::random_bytes(3000, 13)}};
   {
     VolumeSplitter splitter(volumes_of(MIN_VOLUME_SIZE - 1));
-    EXPECT_EQ(split(splitter, "set.zub", spec), VOLUMES_TOO_SMALL);
+    EXPECT_EQ(split(splitter, "set.zub", plan), VOLUMES_TOO_SMALL);
   }
   {
     VolumeSplitter splitter(volumes_of(MIN_VOLUME_SIZE));
-    EXPECT_EQ(split(splitter, "set.7z", spec), VOLUMES_BAD_NAME) << "the 7 would be counted";
+    EXPECT_EQ(split(splitter, "set.7z", plan), VOLUMES_BAD_NAME) << "the 7 would be counted";
   }
   {
     VolumeSetOptions options = volumes_of(MIN_VOLUME_SIZE);
     const std::string missing = name("missing.exe");
     options.sfx.module.narrow = missing.c_str();
     VolumeSplitter splitter(options);
-    EXPECT_EQ(split(splitter, "setup.exe", spec), VOLUMES_BAD_SFX);
+    EXPECT_EQ(split(splitter, "setup.exe", plan), VOLUMES_BAD_SFX);
     EXPECT_EQ(splitter.sfx_result(), SFX_CANNOT_OPEN_MODULE);
   }
   EXPECT_TRUE(files().empty());
   // A folder where the third volume goes: the two written before it are removed again.
   std::filesystem::create_directory(native("set.part3.zub"));
   VolumeSplitter splitter(volumes_of(MIN_VOLUME_SIZE));
-  EXPECT_EQ(split(splitter, "set.zub", spec), VOLUMES_CANNOT_CREATE);
+  EXPECT_EQ(split(splitter, "set.zub", plan), VOLUMES_CANNOT_CREATE);
   EXPECT_EQ(splitter.failed_name(), name("set.part3.zub"));
   EXPECT_EQ(files(), std::set<std::string>{"set.part3.zub"});
 }

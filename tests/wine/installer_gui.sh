@@ -13,13 +13,8 @@ tools=$(dirname "$driver")  # record_run.exe and read_link.exe are built beside 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 run="$here/../../scripts/wine-run.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zub-installer-$scenario.XXXXXX")
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() { local what=$1; shift; if "$@"; then echo "ok: $what"; else fail "$what"; fi; }
+# shellcheck source=scenario_work.sh
+source "$here/scenario_work.sh" "installer-$scenario"
 
 windows_path() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
 zub() { "$run" "$zub_exe" "$@" >zub.log 2>&1 || { cat zub.log; echo "zub $* failed"; exit 1; }; }

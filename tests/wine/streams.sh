@@ -23,13 +23,8 @@ if [ "${1:-}" = --wine ]; then wine=1; shift; fi
 zub_binary=$(realpath "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zub-streams-$scenario.XXXXXX")
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() { local what=$1; shift; if "$@"; then echo "ok: $what"; else fail "$what"; fi; }
+# shellcheck source=scenario_work.sh
+source "$here/scenario_work.sh" "streams-$scenario"
 
 # zub_rc ARGS...: runs zub, keeps its output in zub.log and its exit code in $rc.
 zub_rc() {
