@@ -164,11 +164,13 @@ zub x -q -o sel ps3.zub 'packtree\small\part17.txt' > sel.log 2>&1 || fail "zub 
 cmp -s packtree/small/part17.txt sel/packtree/small/part17.txt || fail "the solid entry came out wrong"
 [ "$(find sel -type f | wc -l)" = 1 ] || fail "extracting one solid entry wrote $(find sel -type f | wc -l) files"
 
-# --- x86 filter: PE images (Wine's DLLs, when the system has them) with and without it -------
+# --- x86 filter: PE images (Wine's 32-bit DLLs) with and without it --------------------------
 dlls=/usr/lib/i386-linux-gnu/wine/i386-windows
-if [ -d "$dlls" ]; then
-  mkdir -p x86tree
-  for name in msvcrt comctl32 opencl fwpuclnt; do [ -f "$dlls/$name.dll" ] && cp "$dlls/$name.dll" x86tree/; done
+mkdir -p x86tree
+for name in msvcrt comctl32 opencl fwpuclnt; do cp "$dlls/$name.dll" x86tree/ 2>/dev/null; done
+if [ "$(find x86tree -type f | wc -l)" != 4 ]; then
+  fail "the x86-filter checks need msvcrt, comctl32, opencl and fwpuclnt.dll in $dlls (libwine:i386)"
+else
   for switches in "-m3" "-s -m3" "-m5"; do
     tag=$(echo "$switches" | tr -d ' -')
     zub a -q $switches "x$tag.zub" x86tree > /dev/null 2>&1 || fail "zub a $switches of DLLs exit $?"
@@ -305,14 +307,60 @@ for first in volsfx.part1.exe volold.exe; do
 done
 [ -e volsfx.part2.zub ] && [ -e volold.z00 ] || fail "the next volumes after the installers: $(ls vol*.* | head)"
 
-# --- damage -----------------------------------------------------------------------------------
+# --- damage: zub t and zub x meet the same damaged archives ----------------------------------
+# damaged NAME EXIT MESSAGE [SWITCHES...] ARCHIVE [MASKS...]: both commands end with EXIT, say
+# MESSAGE and say the same.
+damaged() {
+  local name=$1 want=$2 message=$3
+  shift 3
+  zub t "$@" > "dt_$name.log" 2>&1
+  local t_rc=$?
+  zub x -q -o "dx_$name" "$@" > "dx_$name.log" 2>&1
+  local x_rc=$?
+  [ "$t_rc" = "$want" ] || fail "$name: zub t exit $t_rc, expected $want ($(head -3 "dt_$name.log"))"
+  [ "$x_rc" = "$want" ] || fail "$name: zub x exit $x_rc, expected $want ($(head -3 "dx_$name.log"))"
+  grep -qF "$message" "dt_$name.log" || fail "$name: zub t did not say \"$message\": $(head -3 "dt_$name.log")"
+  grep -q '^All OK' "dt_$name.log" && fail "$name: zub t said All OK"
+  tr -d '\r' < "dt_$name.log" > t.msg
+  tr -d '\r' < "dx_$name.log" > x.msg
+  cmp -s t.msg x.msg || fail "$name: zub t and zub x differ: $(diff t.msg x.msg | head -4)"
+}
+# damaged_copy NAME SOURCE OFFSET: a copy of SOURCE with the byte at OFFSET flipped, in NAME.
+damaged_copy() { cp "$2" "$1"; flip "$1" "$3"; }
+middle() { echo $(($(stat -c %s "$1") / 2)); }
+
+zub a -q -m0 dmg_stored.zub packtree/text/sources.txt > /dev/null 2>&1 || fail "zub a -m0 of sources.txt exit $?"
+zub a -q -psecret -m3 dmg_enc.zub packtree/text/sources.txt > /dev/null 2>&1 || fail "zub a -p of sources.txt exit $?"
+damaged_copy stored.zub dmg_stored.zub "$(middle dmg_stored.zub)"
+damaged_copy lz.zub src3.zub "$(middle src3.zub)"
+damaged_copy ppm.zub "ppm__ppm_2_1.zub" "$(middle "ppm__ppm_2_1.zub")"
+damaged_copy filtered.zub ch_table.dat.zub "$(middle ch_table.dat.zub)"
+damaged_copy enc.zub dmg_enc.zub "$(middle dmg_enc.zub)"
+damaged_copy solid.zub ps3.zub "$(middle ps3.zub)"
 cp t.zub data.zub
 flip data.zub "$(($(offset_of hello-marker data.zub) + 3))"
-zub x -o bad data.zub 'tree\hello.txt' > bad.log 2>&1
+
+damaged stored 3 'CRC failed in packtree\text\sources.txt' stored.zub
+damaged lz 3 'CRC failed in packtree\text\sources.txt' lz.zub
+damaged ppm 3 'CRC failed in ppmtree\' ppm.zub
+damaged filtered 3 'CRC failed in chtree\table.dat' filtered.zub
+damaged encrypted 3 'CRC failed in the encrypted file packtree\text\sources.txt' -psecret enc.zub
+damaged solid 3 'CRC failed in packtree\' solid.zub
+damaged small_stored 3 'CRC failed in tree\hello.txt' data.zub 'tree\hello.txt'
+damaged volume 3 'Packed data CRC failed in voltree' voldmg/set.part1.zub
+damaged password 3 'CRC failed in the encrypted file packtree\text\sources.txt (wrong password ?)' \
+  -pwrong dmg_enc.zub
+# zub x leaves none of the damaged entries' files behind.
+for name in stored lz filtered encrypted small_stored password; do
+  [ -z "$(find "dx_$name" -type f 2>/dev/null)" ] || fail "$name: zub x left $(find "dx_$name" -type f | head -1)"
+done
+
+# Only the damaged entry fails: the others of the archive come out.
+zub x -o bad data.zub > bad.log 2>&1
 rc=$?
-[ "$rc" = 3 ] || fail "a flipped data byte gave exit $rc, expected 3"
-grep -q 'CRC failed in tree\\hello.txt' bad.log || fail "no CRC message: $(cat bad.log)"
+[ "$rc" = 3 ] || fail "a flipped data byte in one entry gave exit $rc, expected 3"
 [ -e bad/tree/hello.txt ] && fail "the damaged file was left behind"
+cmp -s tree/readonly.txt bad/tree/readonly.txt || fail "an undamaged entry beside the damaged one was not extracted"
 
 cp t.zub header.zub
 name_at=$(offset_of 'hello.txt' header.zub)
@@ -321,12 +369,20 @@ zub x -o hdr header.zub > hdr.log 2>&1
 rc=$?
 [ "$rc" = 0 ] && fail "a damaged header gave exit 0"
 grep -q 'header is corrupt' hdr.log || fail "no header message: $(cat hdr.log)"
+zub t header.zub > hdrt.log 2>&1
+t_rc=$?
+[ "$t_rc" = "$rc" ] || fail "zub t of a damaged header: exit $t_rc, zub x $rc"
+grep -q 'header is corrupt' hdrt.log || fail "no header message from zub t: $(cat hdrt.log)"
 
 head -c 5 t.zub > short.zub
 zub x -o none short.zub > short.log 2>&1
 rc=$?
 [ "$rc" = 0 ] && fail "a 5-byte archive gave exit 0"
 grep -q 'unknown format or damaged' short.log || fail "no format message: $(cat short.log)"
+zub t short.zub > shortt.log 2>&1
+t_rc=$?
+[ "$t_rc" = "$rc" ] || fail "zub t of a 5-byte archive: exit $t_rc, zub x $rc"
+grep -q 'unknown format or damaged' shortt.log || fail "no format message from zub t: $(cat shortt.log)"
 
 if [ "$failures" = 0 ]; then echo "roundtrip: all checks passed"; fi
 exit $((failures > 0))
