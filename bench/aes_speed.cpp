@@ -23,14 +23,15 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Best of three runs, in MB/s (10^6 bytes).
+// Bytes over elapsed time across three runs, in MB/s (10^6 bytes): the statistic of OpenSSL's
+// speed test, which bench/crypto.sh sets against it.
 double throughput(bool decrypt, size_t megabytes) {
   const uint8_t key[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6, 0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
   const uint8_t iv[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   std::vector<uint8_t> data(BUFFER);
   for (size_t i = 0; i < BUFFER; i++) data[i] = static_cast<uint8_t>(i * 131 + 7);
   const size_t rounds = megabytes * 1000000 / BUFFER;
-  double best = 1e30;
+  double total = 0;
   for (int run = 0; run < 3; run++) {
     CryptContext context;
     context.set_key_and_iv(key, iv);
@@ -42,13 +43,12 @@ double throughput(bool decrypt, size_t megabytes) {
         context.cbc_encrypt(data.data(), BUFFER);
       }
     }
-    double t = seconds_since(start);
-    if (t < best) best = t;
+    total += seconds_since(start);
   }
   // Keeps the work from being optimised away.
   volatile uint8_t sink = data[BUFFER - 1];
   (void)sink;
-  return static_cast<double>(rounds * BUFFER) / 1e6 / best;
+  return static_cast<double>(3 * rounds * BUFFER) / 1e6 / total;
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   if (megabytes == 0) megabytes = 256;
   aes_build_tables();
   const bool hardware = aes_hardware_available();
-  printf("AES-128 CBC, %zu MB per run in 64 KB buffers, best of 3\n", megabytes);
+  printf("AES-128 CBC, %zu MB per run in 64 KB buffers, 3 runs, bytes over total time\n", megabytes);
   for (int path = 0; path < (hardware ? 2 : 1); path++) {
     aes_use_hardware(path == 1);
     const char* name = path == 1 ? "AES instructions" : "portable tables";

@@ -401,6 +401,50 @@ def median_speed(nbytes, runs, attr="wall"):
     return nbytes / statistics.median(getattr(r, attr) for r in runs) / MB
 
 
+def sha256_of(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        while True:
+            b = f.read(1 << 22)
+            if not b:
+                return h.hexdigest()
+            h.update(b)
+
+
+def relative_files(top):
+    return sorted(os.path.relpath(os.path.join(root, fn), top)
+                  for root, _, files in os.walk(top) for fn in files)
+
+
+def verify_zub_extraction(zub, it, cdir, m):
+    """Extracts a zub row's archive and checks it as the peers' output is checked: the
+    concatenation by its SHA-256, the folder file by file against the corpus files.
+    Returns (ok, why not)."""
+    xdir = os.path.join(cdir, "verify")
+    shutil.rmtree(xdir, ignore_errors=True)
+    try:
+        r = run([zub, "x", "-y", "-q", "-o", xdir, it.arc])
+        if r.rc != 0:
+            return False, f"exit {r.rc} {r.err.strip()[:200]}"
+        got = relative_files(xdir)
+        if it.input != "files":
+            if got != ["corpus.cat"]:
+                return False, f"extracted {got[:3]} instead of corpus.cat"
+            if sha256_of(os.path.join(xdir, "corpus.cat")) != m["sha256"]:
+                return False, "the extracted bytes differ"
+            return True, ""
+        fdir = os.path.join(cdir, "files")
+        want = relative_files(fdir)
+        if got != [os.path.join("files", f) for f in want]:
+            return False, f"extracted {len(got)} files, the corpus has {len(want)}"
+        for rel in want:
+            if sha256_of(os.path.join(fdir, rel)) != sha256_of(os.path.join(xdir, "files", rel)):
+                return False, f"{rel} differs"
+        return True, ""
+    finally:
+        shutil.rmtree(xdir, ignore_errors=True)
+
+
 def bench_corpus(name, cdir, m, zub, caps, args):
     nbytes = m["bytes"]
     cat = os.path.join(cdir, "corpus.cat")
@@ -510,26 +554,30 @@ def bench_corpus(name, cdir, m, zub, caps, args):
         if it.tool == "zub":
             r = run(it.dec_cmd)
             it.verified = r.rc == 0
+            if it.verified:
+                it.verified, why = verify_zub_extraction(zub, it, cdir, m)
+                if not it.verified:
+                    it.note = f"zub x: {why}"
         else:
             h = hashlib.sha256()
             r = run(it.dec_cmd, sink=h.update)
             it.verified = r.rc == 0 and h.hexdigest() == m["sha256"]
-        if not it.verified:
+        if not it.verified and not it.note:
             it.note = f"decoding failed or wrong bytes (exit {r.rc}) {r.err.strip()[:200]}"
     dec = [i for i in dec if i.verified]
     for k in range(args.runs):
         log(f"[{name}] decompression round {k + 1}/{args.runs}")
         for it in dec:
             r = run(it.dec_cmd)
-            if r.rc != 0:
-                it.note = f"exit {r.rc} in a timed run"
+            if r.rc != 0:  # a row with a failed run shows no figures
+                it.verified, it.note = False, f"exit {r.rc} in a timed run"
             it.dec_runs.append(r)
             it.dec_rss = max(it.dec_rss, r.maxrss_kb)
 
     # ---- zub x: extracting the corpus as one entry (peak RSS, and speed with writing)
     xres = []
     for it in items:
-        if it.tool != "zub" or not it.available or it.input != "one file":
+        if it.tool != "zub" or not it.verified or it.input != "one file":
             continue
         xdir = os.path.join(cdir, "x")
         runs, ok = [], True
@@ -543,14 +591,7 @@ def bench_corpus(name, cdir, m, zub, caps, args):
                 break
             runs.append(r)
             if k == 0:
-                h = hashlib.sha256()
-                with open(os.path.join(xdir, "corpus.cat"), "rb") as f:
-                    while True:
-                        b = f.read(1 << 22)
-                        if not b:
-                            break
-                        h.update(b)
-                if h.hexdigest() != m["sha256"]:
+                if sha256_of(os.path.join(xdir, "corpus.cat")) != m["sha256"]:
                     ok = False
                     xres.append({"level": it.level, "error": "extracted bytes differ"})
                     break
@@ -727,7 +768,8 @@ def main():
         "- versions: " + "; ".join(f"{k}: {v}" for k, v in versions.items() if v),
         "- MB = 10^6 bytes; speeds are of the uncompressed bytes. Decompression: median wall time "
         f"of {args.runs} runs after one checked run (the peers' output is hashed against the "
-        "corpus, `zub t` checks CRCs), output to /dev/null (`zub t` writes nothing). "
+        "corpus; each zub archive is tested with `zub t` and extracted with `zub x`, the one "
+        "entry hashed and the folder compared file by file; a row that fails shows no figures), output to /dev/null (`zub t` writes nothing). "
         f"Compression: {'median of ' + str(args.compress_runs) if args.compress_runs > 1 else 'one'}"
         " run, one thread for every tool.",
         "- Peers compress the concatenation of the corpus files (one stream, so solid); zub "

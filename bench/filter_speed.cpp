@@ -19,6 +19,7 @@
 #include "pack/filter_stage.h"
 #include "pack/image_code.h"
 #include "pack/lz_encoder.h"
+#include "pack/x86_code.h"
 #include "support/media_data.h"
 #include "support/wine_dlls.h"
 #include "unpack/filter_vm.h"
@@ -57,7 +58,8 @@ struct Block {
   uint32_t file_pos;
 };
 
-// MB/s of the program over the blocks (in their packed form), R0 = r0.
+// MB/s of the program over the blocks (in their packed form), R0 = r0. Each block's copy into
+// the VM's memory is timed with it, as the decoder makes that copy for every run.
 double filter_speed(const uint8_t* code, uint32_t length, const std::vector<Block>& blocks, uint32_t r0, bool native) {
   FilterVM vm;
   vm.native_programs = native;
@@ -121,10 +123,16 @@ int main(int argc, char** argv) {
   const std::vector<std::string> files = load_wine_dlls(0, ~size_t{0}, megabytes << 20);
   if (!files.empty()) {
     report_sizes("x86: Wine DLLs", files, level);
+    // The stage's blocks in the form the packer stores: encoded, and only those it can filter.
     std::vector<Block> blocks;
     for (const std::string& f : files) {
       for (size_t at = 0; at < f.size(); at += FilterStage::BLOCK_SIZE) {
-        blocks.push_back({f.substr(at, FilterStage::BLOCK_SIZE), static_cast<uint32_t>(at)});
+        Block b{f.substr(at, FilterStage::BLOCK_SIZE), static_cast<uint32_t>(at)};
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(&b.bytes[0]);
+        const uint32_t n = static_cast<uint32_t>(b.bytes.size());
+        if (!scan_x86_block(bytes, n, b.file_pos, f.size()).reversible) continue;
+        encode_x86_block(bytes, n, b.file_pos);
+        blocks.push_back(b);
       }
     }
     report_speed("x86", FILTER_PROGRAM_X86, FILTER_PROGRAM_X86_LENGTH, blocks, 0, true);
