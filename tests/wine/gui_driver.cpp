@@ -19,6 +19,8 @@
 //   list                prints the program's top-level windows
 //   sleep:MS            waits
 //   nowindow            fails if the program shows any window before it ends
+//   never:TITLE         from here on, every later step fails if the program shows a dialog with
+//                       that caption (the current window excepted); exit reports it absent
 //   exit:CODE           waits for the program to end and checks its exit code; meanwhile it
 //                       follows the progress bar and prints the highest position ("max progress N")
 // Every step prints one line; the last line is "RESULT ok" or "RESULT FAIL <why>", and the exit
@@ -42,6 +44,8 @@ constexpr DWORD STEP_TIMEOUT_MS = 30000;
 PROCESS_INFORMATION program;
 HWND current;
 HWND progress_window;  // the first window found that has a progress bar
+std::string never_title;  // the never step's caption, and the window it excepted
+HWND never_except;
 
 struct Search {
   DWORD process;
@@ -103,11 +107,21 @@ std::string control_text(int id) {
   return text;
 }
 
-// Waits until check() holds, the program ends or the time is up.
+// Whether the program shows the dialog a never step forbids.
+bool forbidden_shown() {
+  if (never_title.empty()) return false;
+  Search search = {program.dwProcessId, never_title.c_str(), never_except, nullptr, false, ""};
+  EnumWindows(visit_window, reinterpret_cast<LPARAM>(&search));
+  return search.found != nullptr;
+}
+
+// Waits until check() holds, the program ends or the time is up; false at once when a dialog
+// the never step forbids shows.
 template <typename Check>
 bool wait_until(Check check) {
   DWORD start = GetTickCount();
   for (;;) {
+    if (forbidden_shown()) return false;
     if (check()) return true;
     if (GetTickCount() - start > STEP_TIMEOUT_MS) return false;
     Sleep(20);
@@ -166,7 +180,8 @@ bool save_bitmap(HWND window, const char* file_name) {
 }
 
 int fail(const std::string& why) {
-  printf("RESULT FAIL %s\n", why.c_str());
+  const bool forbidden = forbidden_shown();
+  printf("RESULT FAIL %s%s\n", why.c_str(), forbidden ? (" (the program showed \"" + never_title + "\")").c_str() : "");
   if (program.hProcess != nullptr && program_running()) TerminateProcess(program.hProcess, 250);
   return 1;
 }
@@ -241,6 +256,10 @@ int run_step(const std::string& step) {
     EnumWindows(print_window, 0);
   } else if (name == "sleep") {
     Sleep(static_cast<DWORD>(atoi(value.c_str())));
+  } else if (name == "never") {
+    never_title = value;
+    never_except = current;
+    printf("never \"%s\"\n", value.c_str());
   } else if (name == "nowindow") {
     Search search = {program.dwProcessId, nullptr, nullptr, nullptr, false, ""};
     while (program_running()) {
@@ -254,6 +273,7 @@ int run_step(const std::string& step) {
     DWORD_PTR highest = 0;
     while (WaitForSingleObject(program.hProcess, 1) == WAIT_TIMEOUT) {
       if (GetTickCount() - start > STEP_TIMEOUT_MS) return fail("the program did not end");
+      if (forbidden_shown()) return fail("a forbidden dialog");
       DWORD_PTR position = 0;
       if (progress_window != nullptr &&
           SendMessageTimeoutA(GetDlgItem(progress_window, 104), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 200,
@@ -262,6 +282,7 @@ int run_step(const std::string& step) {
         highest = position;
     }
     printf("max progress %u\n", static_cast<unsigned>(highest));
+    if (!never_title.empty()) printf("never shown \"%s\"\n", never_title.c_str());
     DWORD code = 0;
     GetExitCodeProcess(program.hProcess, &code);
     printf("exit code %lu\n", static_cast<unsigned long>(code));

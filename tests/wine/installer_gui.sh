@@ -196,10 +196,11 @@ case "$scenario" in
   password_wrong)
     make_payload && make_installer -psecret
     check "a wrong password: CRC errors, message 132, exit 3" \
-      drive "wait:$title" click:1 "wait:Enter password" settext:101:wrong click:1 wait:Error \
-            "text:65535:Some installation files are corrupt" click:1 "wait:$title" \
+      drive "wait:$title" click:1 "wait:Enter password" settext:101:wrong click:1 "never:Enter password" \
+            wait:Error "text:65535:Some installation files are corrupt" click:1 "wait:$title" \
             "text:103:(wrong password ?)" print:103 click:1 exit:3 -- "-d$(windows_path "$work/out")"
-    check "no prompt for the second file" test "$(grep -c 'wrong password' drive.log)" -ge 1
+    # The driver fails the run as soon as a second prompt shows; this line says it watched.
+    check "no prompt for the second file" grep -q '^never shown "Enter password"$' drive.log
     check "no file left" no_file out/data.bin
     ;;
   password_cancel)
@@ -229,7 +230,7 @@ case "$scenario" in
     check "Rename wrote c-new.txt" grep -q 'new c' out/c-new.txt
     check "and kept c.txt" grep -q 'old c' out/c.txt
     check "Cancel in the rename prompt asked again; No kept d.txt" grep -q 'old d' out/d.txt
-    check "Yes to All replaced e.txt and f.txt" grep -q 'new f' out/f.txt
+    check "Yes to All replaced e.txt and f.txt" eval "grep -q 'new e' out/e.txt && grep -q 'new f' out/f.txt"
     # Nothing extracted in the whole run is a warning.
     check "No to All keeps every file" \
       drive "wait:$title" click:1 "wait:Confirm file replace" click:112 exit:1 -- "-d$(windows_path "$work/out_all_no")"
