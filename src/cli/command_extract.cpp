@@ -6,9 +6,11 @@
 #include "cli/commands.h"
 #include "cli/password_switch.h"
 #include "cli/console_ui.h"
+#include "cli/file_metadata.h"
 #include "extract/error_reporter.h"
 #include "extract/extraction_options.h"
 #include "extract/extractor.h"
+#include "extract/service_blocks.h"
 #include "fs/directories.h"
 #include "fs/strings.h"
 #include "startup/install_state.h"
@@ -93,8 +95,13 @@ int command_extract(WideArguments& args, int first, bool test_only) {
     }
   }
   Extractor extractor;
+  security_descriptors_set = 0;
   extractor.extract_all(options);
   set_user_interface(nullptr);
+  // A note, not an error: the files themselves came out right.
+  if (!test_only && security_descriptors_set > 0 && !security_descriptors_available()) {
+    print_error("%d security descriptor(s) not applied: this system keeps none", security_descriptors_set);
+  }
   if (test_only && error_reporter.exit_code == 0) printf("All OK\n");
   return error_reporter.exit_code;
 }

@@ -25,6 +25,8 @@ void apply_service_block(const ExtractionOptions& options, ArchiveReader& reader
   }
 }
 
+int security_descriptors_set = 0;
+
 void apply_security(ArchiveReader& reader, const char* name, const char16_t* wide) {
   // Systems without security descriptors have nothing to set.
   if (os::windows_nt_major() == 0) return;
@@ -48,6 +50,7 @@ void apply_security(ArchiveReader& reader, const char* name, const char16_t* wid
   const bool set = use_wide_call(wide) ? os::set_file_security_wide(wide, data.data(), length, parts)
                                        : os::set_file_security(name, data.data(), length, parts);
   if (!set) set_exit_code(EXIT_WARNING);
+  else security_descriptors_set++;
 }
 
 bool make_stream_path(const char16_t* main_path, const uint8_t* extra, size_t extra_size, char16_t* out) {

@@ -14,6 +14,10 @@ struct ExtractionOptions;
 void apply_service_block(const ExtractionOptions& options, ArchiveReader& reader, const char* name,
                          const char16_t* wide);
 
+// The descriptors set on outputs since the program started. The POSIX back end keeps none, so
+// there a caller that counts some tells the user they were not applied.
+extern int security_descriptors_set;
+
 // Sets the descriptor after checking it; a descriptor that is not sound records EXIT_CRC, one
 // the system refuses EXIT_WARNING.
 void apply_security(ArchiveReader& reader, const char* name, const char16_t* wide);

@@ -90,18 +90,21 @@ void report_volume(char letter, const char* path) {
   else log_message("");
 }
 
-int percent_of(uint32_t done, uint32_t total) {
-  if (done > 1000000) {
-    done >>= 8;
-    total >>= 8;
-  }
+// The whole 64-bit counters: their low halves alone go wrong past 4 GiB. Only counters too
+// large for done * 100 lose their low bits, and a run not yet done never shows 100.
+int percent_of(uint64_t done, uint64_t total) {
   if (total == 0) return 0;
-  if (done > total) return 100;
-  return static_cast<int>(static_cast<uint64_t>(done) * 100 / total);
+  if (done >= total) return 100;
+  if (done > UINT64_MAX / 100) {
+    done >>= 7;
+    total >>= 7;
+  }
+  const uint64_t percent = done * 100 / total;
+  return percent > 99 ? 99 : static_cast<int>(percent);
 }
 
 void report_progress(uint64_t total, uint64_t done, uint64_t, uint64_t) {
-  user_interface().set_progress(percent_of(static_cast<uint32_t>(done), static_cast<uint32_t>(total)));
+  user_interface().set_progress(percent_of(done, total));
   user_interface().pump_one_message();
 }
 

@@ -39,6 +39,6 @@ bool report_file(const char* name, bool skipped);
 // "Extracting from" and the file-name part of a volume the run has moved on to.
 void report_volume(char letter, const char* path);
 void report_progress(uint64_t total, uint64_t done, uint64_t unused1, uint64_t unused2);
-int percent_of(uint32_t done, uint32_t total);
+int percent_of(uint64_t done, uint64_t total);
 // Called from long loops: after 100 ms, stops a cancelled run or keeps the window alive.
 void keep_ui_alive();

@@ -69,6 +69,16 @@ Keys derived(const char* password, const uint8_t* salt, bool at_least_36) {
   return out;
 }
 
+Keys from_hex(const char* key, const char* iv) {
+  Keys out;
+  for (auto [text, bytes] : {std::make_pair(key, &out.key), std::make_pair(iv, &out.iv)}) {
+    for (size_t i = 0; text[i] != 0 && text[i + 1] != 0; i += 2) {
+      bytes->push_back(static_cast<uint8_t>(std::stoi(std::string(text + i, 2), nullptr, 16)));
+    }
+  }
+  return out;
+}
+
 Keys keys_of(const CryptContext& context) {
   return {Bytes(context.key, context.key + 16), Bytes(context.iv, context.iv + 16)};
 }
@@ -102,7 +112,10 @@ TEST(CryptKeyDerivation, LongMessageWithTheFlagOffHashesTheChangedBytes) {
   std::u16string units(password, password + 40);
   Keys expected = reference_keys(units, SALT);
   EXPECT_EQ(derived(password, SALT, true), expected);
-  EXPECT_NE(derived(password, SALT, false), expected);
+  // Both keys were computed apart from this code, by a schoolbook SHA-1 in Python checked
+  // against hashlib: tests/unit/support/in_place_derivation.py (about a minute of CPU).
+  EXPECT_EQ(derived(password, SALT, true), from_hex("79bd1b0e594b2beeed3c9bfb06e2c39e", "2046e45d57f2e39d018f5a328b2921bf"));
+  EXPECT_EQ(derived(password, SALT, false), from_hex("1ea952dd7c5a1fd3d01b988ea1e4110e", "2067d5c607edd8caeaa46ab5bd9815d9"));
 }
 
 class CryptKeyCache : public testing::Test {

@@ -415,7 +415,10 @@ TEST_F(ExtractServiceBlocks, SecurityDescriptors) {
 #ifndef _WIN32
     const int calls_before = os::security_calls_for_tests().count;
 #endif
+    const int set_before = security_descriptors_set;
     EXPECT_EQ(run(c.process_security), c.exit_code);
+    // What zub x counts to say, where the system keeps none, that they were not applied.
+    EXPECT_EQ(security_descriptors_set - set_before, c.applied ? 1 : 0);
     EXPECT_EQ(contents("dest\\a.txt"), "main");
 #ifndef _WIN32
     const os::SecurityCalls& calls = os::security_calls_for_tests();

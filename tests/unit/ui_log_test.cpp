@@ -59,16 +59,21 @@ TEST_F(UiLog, ReportFileStopsOnceCancelled) {
 
 TEST(UiProgress, PercentOf) {
   struct Case {
-    uint32_t done, total;
+    uint64_t done, total;
     int expected;
   };
+  const uint64_t G4 = uint64_t{1} << 32;
   const Case cases[] = {
-      {0, 0, 0},          {5, 0, 0},         {50, 200, 25},          {300, 200, 100},
-      {199, 200, 99},     {3000000, 4000000, 74},  // shifted: 11718 / 15625
-      {4000000, 3000000, 100},
+      {0, 0, 0},          {5, 0, 0},          {50, 200, 25},      {300, 200, 100},
+      {199, 200, 99},     {3000000, 4000000, 75},
       {0xFFFFFFFFu, 0xFFFFFFFFu, 100},  // no overflow in done * 100
-      {1000001, 1000001, 100},
-      {1000001, 255, 0},  // both are shifted first: the total becomes 0
+      {1000001, 255, 100},              // past the total is done, whatever the sizes
+      // Around and beyond 4 GiB: the low halves alone would give 0 % (or divide by 0).
+      {G4 / 2, G4 - 1, 50},    {G4 - 1, G4, 99},         {G4 / 2, G4, 50},
+      {G4, G4 + 1, 99},        {G4 / 4, G4 + 1, 24},     {G4 + 1, G4, 100},
+      {G4 + 1, G4 + 1, 100},
+      {3 * G4, 4 * G4, 75},    {G4 + 5, 10 * G4, 10},    {G4, uint64_t{1} << 40, 0},
+      {uint64_t{1} << 62, uint64_t{1} << 63, 50},        {UINT64_MAX - 1, UINT64_MAX, 99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.done << "/" << c.total);
