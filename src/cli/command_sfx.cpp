@@ -1,9 +1,9 @@
 // zub sfx: makes an installer of the module, an optional translation table and an archive.
 #include <stdio.h>
 
-#include "cli/comment_file.h"
 #include "cli/commands.h"
-#include "extract/error_reporter.h"
+#include "cli/comment_file.h"
+#include "fs/error_reporter.h"
 #include "pack/sfx_builder.h"
 
 namespace {
