@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/entry_services.h"
 #include "cli/password_switch.h"
+#include "cli/stored_times.h"
 #include "crypt/secret_buffers.h"
 #include "crypt/secure_wipe.h"
 #include "extract/error_reporter.h"
@@ -42,6 +43,7 @@ struct AddOptions {
   PpmSettings ppm;
   VolumeSetOptions volumes;  // -vSIZE, --old-names
   EntryServices services;    // --stream, --acl
+  TimeSettings times;        // --all-times, --mtime, SOURCE_DATE_EPOCH
 
   AddOptions() { register_secret(password, sizeof password); }
   ~AddOptions() {
@@ -136,12 +138,15 @@ int parse(WideArguments& args, int first, AddOptions& options, int* files_start)
       options.encrypt_headers = options.encrypt_headers || prefix == 3;
     } else if (const int taken = options.services.parse_switch(args, &i)) {
       if (taken < 0) return EXIT_USAGE;
+    } else if (const int taken = take_time_switch(arg, options.times)) {
+      if (taken < 0) return EXIT_USAGE;
     } else {
       print_error_name("unknown switch ", arg);
       return EXIT_USAGE;
     }
   }
   if (int usage = check_volume_switches(options.volumes, options.encrypt_headers)) return usage;
+  if (!read_source_date_epoch(options.times)) return EXIT_USAGE;
   if (i >= args.count()) {
     print_error("no archive name given");
     return EXIT_USAGE;
@@ -291,9 +296,7 @@ int command_add(WideArguments& args, int first) {
     info.name = item.name;
     info.is_dir = item.is_dir;
     info.attributes = item.attributes;
-    info.mtime = item.mtime;
-    info.ctime = item.ctime;
-    info.atime = item.atime;
+    set_entry_times(options.times, item, info);
     info.expected_size = item.size;
     if (options.encrypt && !item.is_dir) info.flags = FILE_ENCRYPTED;
     if (!options.quiet) {
