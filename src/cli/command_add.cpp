@@ -8,6 +8,7 @@
 #include "cli/comment_file.h"
 #include "cli/commands.h"
 #include "cli/entry_services.h"
+#include "cli/installed_module.h"
 #include "cli/password_switch.h"
 #include "cli/stored_times.h"
 #include "crypt/secret_buffers.h"
@@ -22,6 +23,7 @@
 #include "pack/file_collector.h"
 #include "pack/lz_encoder.h"
 #include "pack/packed_entry.h"
+#include "pack/pe_checksum.h"
 #include "pack/sfx_builder.h"
 
 namespace {
@@ -31,6 +33,7 @@ struct AddOptions {
   const char16_t* comment_file = nullptr;
   const char16_t* sfx_module = nullptr;
   const char16_t* sfx_table = nullptr;
+  char16_t installed_module[NAME_SIZE] = {};  // --installer: the installed module's name
   PathMode path_mode = PATHS_AS_GIVEN;
   bool quiet = false;
   int level = 3;  // -m0 stores, -m1..-m5 pack faster to smaller
@@ -112,6 +115,12 @@ int parse(WideArguments& args, int first, AddOptions& options, int* files_start)
     if (is_switch(arg, "-z") && has_value) options.comment_file = args[++i];
     else if (is_switch(arg, "--sfx") && has_value) options.sfx_module = args[++i];
     else if (is_switch(arg, "--table") && has_value) options.sfx_table = args[++i];
+    else if (is_switch(arg, "--installer")) {
+      char module[NAME_SIZE];
+      if (!find_installed_module(module, sizeof module)) return EXIT_OPEN;
+      if (!ansi_to_wide(module, options.installed_module, NAME_SIZE)) return EXIT_OPEN;
+      options.sfx_module = options.installed_module;
+    }
     else if (is_switch(arg, "-ep")) options.path_mode = PATHS_NONE;
     else if (is_switch(arg, "-ep1")) options.path_mode = PATHS_FROM_PARENT;
     else if (arg[0] == '-' && arg[1] == 'm' && arg[2] >= '0' && arg[2] <= '5' && arg[3] == 0)
@@ -346,7 +355,7 @@ int command_add(WideArguments& args, int first) {
   delete trial;
   if (split) {
     if (int code = finish_volume_set(volume_set, options.quiet)) return code;
-  } else if (!output.close()) {
+  } else if ((options.sfx_module != nullptr && !update_pe_header(output)) || !output.close()) {
     return EXIT_WRITE;
   }
   return error_reporter.exit_code;
