@@ -53,7 +53,7 @@ void KeyCache::clear() {
 
 void derive_key(const char* password, const uint8_t* salt, bool at_least_36, uint8_t key[AES128_KEY_SIZE],
                 uint8_t iv[AES_BLOCK_SIZE]) {
-  // 3. The message: the password as UTF-16 units, low byte first, no terminator; then the salt.
+  // The message: the password as UTF-16 units, low byte first, no terminator; then the salt.
   char narrow[PASSWORD_SIZE];
   copy_cut(narrow, password, sizeof narrow);
   char16_t wide[PASSWORD_UNITS + 1];
@@ -70,7 +70,7 @@ void derive_key(const char* password, const uint8_t* salt, bool at_least_36, uin
     length += SALT_SIZE;
   }
 
-  // 4. With at_least_36 off the hashing may leave the schedule in message (65 bytes and more):
+  // With at_least_36 off the hashing may leave the schedule in message (65 bytes and more):
   // the later rounds then hash those bytes, as the derivation has always done.
   const bool keep_input = at_least_36;
   Sha1Context context;
