@@ -48,6 +48,11 @@ run_installer() {  # INSTALLER DESTINATION: silent extraction, exit code 0, the 
   diff -r -x installed.txt payload "$2" > /dev/null || fail "$1 extracted a different tree into $2"
 }
 
+# The verifier names a calculated checksum only when it differs from the stored one.
+checksum_consistent() {
+  osslsigncode verify -in "$1" 2>&1 | grep -q "Calculated PE checksum" && fail "$1: the PE checksum is not the file's"
+}
+
 # ZUB [PREFIX]: an installer made with that zub alone, no module named, tested and run.
 installer_from() {
   local zub=$1 name=$2
@@ -60,8 +65,7 @@ installer_from() {
     cmp -s -i 1024 -n "$(($(stat -c %s "$module") - 1024))" "$module" "$installer" \
       || fail "$installer does not start with the installed module"
     "$zub" t "$installer" > /dev/null 2>&1 || fail "$installer does not test clean"
-    # The verifier names a calculated checksum only when it differs from the stored one.
-    osslsigncode verify -in "$installer" 2>&1 | grep -q "Calculated PE checksum" && fail "$installer: PE checksum not the file's"
+    checksum_consistent "$installer"
   done
   run_installer "$name-a.exe" "out-$name"
 }
@@ -98,6 +102,10 @@ case $scenario in
     [ -e signed.exe.unsigned ] && fail "the unsigned installer was left behind"
     osslsigncode verify -CAfile cert.pem -in signed.exe > verify.log 2>&1 || { cat verify.log; fail "the signed installer does not verify"; }
     grep -q "Calculated PE checksum" verify.log && fail "the PE checksum is not the file's: $(grep -i checksum verify.log)"
+    # The first volume of an installer set is signed the same way.
+    "$zub" a -q -m0 -v40k --sfx "$module" vol.exe payload/data.bin > /dev/null || fail "zub a --sfx -v exit $?"
+    [ -e vol.part2.zub ] || fail "the volume installer is not split: $(ls vol*)"
+    checksum_consistent vol.part1.exe
     # The certificate table behind the archive changes nothing for zub or the module.
     [ "$("$zub" l --json signed.exe | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["entries"]))')" = 3 ] \
       || fail "zub l of the signed installer"
