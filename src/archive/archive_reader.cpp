@@ -7,9 +7,9 @@
 #include <new>
 
 #include "archive/unicode_name.h"
-#include "extract/error_reporter.h"
-#include "ui/messages.h"
-#include "ui/user_interface.h"
+#include "fs/error_reporter.h"
+#include "fs/messages.h"
+#include "fs/user_interface.h"
 
 namespace {
 

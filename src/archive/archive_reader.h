@@ -6,9 +6,9 @@
 #include <stdint.h>
 
 #include "archive/block_headers.h"
+#include "archive/extraction_options.h"
 #include "archive/header_buffer.h"
 #include "crypt/crypt_context.h"
-#include "extract/extraction_options.h"
 #include "fs/disk_file.h"
 
 // What the reader needs of its header decryptor: keyed afresh for every encrypted header, then

@@ -3,15 +3,15 @@
 #include <string.h>
 
 #include "archive/archive_reader.h"
+#include "archive/extraction_options.h"
 #include "cli/commands.h"
-#include "cli/password_switch.h"
 #include "cli/console_ui.h"
-#include "extract/error_reporter.h"
-#include "extract/extraction_options.h"
+#include "cli/password_switch.h"
 #include "extract/extractor.h"
 #include "fs/directories.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
 #include "fs/strings.h"
-#include "startup/install_state.h"
 
 namespace {
 

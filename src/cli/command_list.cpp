@@ -2,16 +2,16 @@
 #include <stdio.h>
 
 #include "archive/archive_reader.h"
+#include "archive/extraction_options.h"
 #include "cli/commands.h"
 #include "cli/console_ui.h"
 #include "cli/list_entries.h"
 #include "cli/password_switch.h"
 #include "extract/data_channel.h"
-#include "extract/extraction_options.h"
-#include "startup/install_state.h"
-#include "ui/user_interface.h"
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
 #include "fs/strings.h"
+#include "fs/user_interface.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // zub sfx: makes an installer of the module, an optional translation table and an archive.
 #include <stdio.h>
 
-#include "cli/comment_file.h"
 #include "cli/commands.h"
+#include "cli/comment_file.h"
 #include "cli/installed_module.h"
 #include "fs/directories.h"
+#include "fs/error_reporter.h"
 #include "fs/os.h"
 #include "fs/strings.h"
-#include "extract/error_reporter.h"
 #include "pack/sfx_builder.h"
 
 namespace {

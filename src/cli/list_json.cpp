@@ -5,10 +5,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "archive/comment_reader.h"
 #include "cli/json_text.h"
 #include "cli/list_entries.h"
-#include "extract/error_reporter.h"
+#include "extract/comment_reader.h"
+#include "fs/error_reporter.h"
 #include "fs/os.h"
 #include "fs/strings.h"
 

@@ -4,7 +4,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "crypt/secret_buffers.h"
+#include "fs/secret_buffers.h"
 #include "fs/strings.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include "archive/volume_names.h"
 #include "fs/crc32.h"
 #include "fs/directories.h"
+#include "fs/user_interface.h"
 #include "pack/header_encoder.h"
 #include "pack/pe_checksum.h"
 #include "pack/volume_set_names.h"
-#include "ui/user_interface.h"
 
 namespace {
 

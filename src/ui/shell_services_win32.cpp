@@ -6,9 +6,9 @@
 
 #include <string.h>
 
+#include "fs/messages.h"
 #include "fs/os.h"
 #include "fs/strings.h"
-#include "ui/messages.h"
 
 namespace {
 

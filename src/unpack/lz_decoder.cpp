@@ -5,8 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "extract/data_channel.h"
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
 
 namespace {
 
@@ -147,7 +146,7 @@ inline uint32_t copy_in_window(uint8_t* window, uint32_t to, uint32_t length, ui
 
 }  // namespace
 
-LzDecoder::LzDecoder(DataChannel& data_channel) : input(&data_channel), channel(data_channel) {
+LzDecoder::LzDecoder(DecoderChannel& data_channel) : input(&data_channel), channel(data_channel) {
   // Zeroed once: a damaged first entry that copies from where nothing was written yet copies
   // zeros, never earlier contents of the heap.
   window = static_cast<uint8_t*>(calloc(WINDOW_SIZE, 1));
