@@ -7,9 +7,9 @@
 #include <new>
 
 #include "archive/unicode_name.h"
-#include "extract/error_reporter.h"
-#include "ui/messages.h"
-#include "ui/user_interface.h"
+#include "fs/error_reporter.h"
+#include "fs/messages.h"
+#include "fs/user_interface.h"
 
 namespace {
 
@@ -47,10 +47,10 @@ ArchiveReader::ArchiveReader(ExtractionOptions* given_options)
 // The file itself is closed by the DiskFile.
 ArchiveReader::~ArchiveReader() { delete own_options_; }
 
-bool ArchiveReader::open_archive(const char* archive_name, const char16_t* wide) {
+bool ArchiveReader::open_archive(const char* archive_name, const char16_t* wide, bool tolerate_bad_main_crc) {
   share_write = options->archive_share_write;
   if (!open_or_report(archive_name, wide)) return false;
-  if (check_archive(false)) return true;
+  if (check_archive(tolerate_bad_main_crc)) return true;
   log_error_unless_cancelled(get_message_text(MSG_UNKNOWN_FORMAT));
   close();
   return false;
@@ -74,8 +74,9 @@ bool ArchiveReader::check_archive(bool tolerate_bad_main_crc) {
   if (read_block() == 0 || current_type != BLOCK_MAIN) return false;
   skip_block();
   // A main header with a wrong CRC is reported; the caller may go on anyway.
-  if (computed_crc != archive_header.head_crc) {
-    log_error_unless_cancelled(get_message_text(MSG_ARCHIVE_HEADER_CORRUPT));
+  main_header_crc_ok = computed_crc == archive_header.head_crc;
+  if (!main_header_crc_ok) {
+    if (report_bad_main_crc) log_error_unless_cancelled(get_message_text(MSG_ARCHIVE_HEADER_CORRUPT));
     if (!tolerate_bad_main_crc) return false;
   }
   // The archive's flags.

@@ -4,8 +4,8 @@
 #include <string.h>
 
 #include "crypt/key_derivation.h"
-#include "crypt/secret_buffers.h"
-#include "crypt/secure_wipe.h"
+#include "fs/secret_buffers.h"
+#include "fs/secure_wipe.h"
 
 // Listed for wipe_secrets, so that a fatal stop wipes live key schedules too (the object is
 // plain arrays: all zeros is a valid, unkeyed context).

@@ -4,8 +4,9 @@
 
 #include <string.h>
 
-#include "crypt/secure_wipe.h"
 #include "crypt/sha1.h"
+#include "fs/secret_buffers.h"
+#include "fs/secure_wipe.h"
 
 KeyCache key_cache;
 
@@ -31,6 +32,8 @@ const KeyCacheSlot* KeyCache::find(const char* password, const uint8_t* salt, bo
 
 void KeyCache::store(const char* password, const uint8_t* salt, bool at_least_36, const uint8_t* key,
                      const uint8_t* iv) {
+  // Listed for wipe_secrets, so that every way out of the process wipes the cache.
+  register_secret(this, sizeof *this);
   KeyCacheSlot& slot = slots[next_slot];
   secure_wipe(slot.password, sizeof slot.password);
   copy_cut(slot.password, password, sizeof slot.password);

@@ -1,14 +1,14 @@
-#include "archive/comment_reader.h"
+#include "extract/comment_reader.h"
 
 #include <string.h>
 
 #include <new>
 
 #include "archive/archive_reader.h"
+#include "archive/extraction_options.h"
 #include "extract/data_channel.h"
-#include "extract/error_reporter.h"
-#include "extract/extraction_options.h"
 #include "fs/disk_file.h"
+#include "fs/error_reporter.h"
 #include "fs/strings.h"
 #include "unpack/lz_decoder.h"
 
