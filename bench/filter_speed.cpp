@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
                                AudioHistory history;
                                encode_audio_block(in, n, 2, history, out);
                              }),
-               2, false);
+               2, true);
 
   const std::string bmp = media_data::bmp(2000, 1500, 1);
   report_sizes("RGB: 24-bit BMP 2000 x 1500", {bmp}, level);

@@ -4,6 +4,9 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type)
 add_link_options(-static -static-libgcc -static-libstdc++)
 
 add_library(zub_small_code INTERFACE)
+# No -fdata-sections: this compiler gives every zero-filled variable with a section of its own a
+# .data section, and the module's 35 KB of zero-filled tables and buffers would be stored in the
+# file instead of in .bss.
 target_compile_options(zub_small_code INTERFACE
-  -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections)
+  -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -ffunction-sections)
 target_link_options(zub_small_code INTERFACE -Wl,--gc-sections -s)

@@ -14,6 +14,7 @@ packages=(
   g++-mingw-w64-i686 mingw-w64-tools
   wine wine32:i386 fonts-wine xvfb xauth
   libdeflate-tools zstd xz-utils bzip2 gzip
+  osslsigncode openssl
 )
 
 missing=()

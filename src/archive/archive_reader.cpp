@@ -7,9 +7,9 @@
 #include <new>
 
 #include "archive/unicode_name.h"
-#include "extract/error_reporter.h"
-#include "ui/messages.h"
-#include "ui/user_interface.h"
+#include "fs/error_reporter.h"
+#include "fs/messages.h"
+#include "fs/user_interface.h"
 
 namespace {
 
@@ -47,10 +47,10 @@ ArchiveReader::ArchiveReader(ExtractionOptions* given_options)
 // The file itself is closed by the DiskFile.
 ArchiveReader::~ArchiveReader() { delete own_options_; }
 
-bool ArchiveReader::open_archive(const char* archive_name, const char16_t* wide) {
+bool ArchiveReader::open_archive(const char* archive_name, const char16_t* wide, bool tolerate_bad_main_crc) {
   share_write = options->archive_share_write;
   if (!open_or_report(archive_name, wide)) return false;
-  if (check_archive(false)) return true;
+  if (check_archive(tolerate_bad_main_crc)) return true;
   log_error_unless_cancelled(get_message_text(MSG_UNKNOWN_FORMAT));
   close();
   return false;
@@ -63,32 +63,33 @@ void ArchiveReader::check_archive_or_stop(bool tolerate_bad_main_crc) {
 }
 
 bool ArchiveReader::check_archive(bool tolerate_bad_main_crc) {
-  // 1.
+  // The marker at the start of the file.
   headers_encrypted = false;
   uint8_t start[MARKER_SIZE];
   if (read(start, MARKER_SIZE) != MARKER_SIZE) return false;
-  // 2., 3.
+  // Otherwise the marker further on, after a self-extracting module.
   sfx_offset = 0;
   if (!is_marker(start) && !search_marker()) return false;
-  // 4. Whatever follows the marker must be a main header, or the records would be stale.
+  // Whatever follows the marker must be a main header, or the records would be stale.
   if (read_block() == 0 || current_type != BLOCK_MAIN) return false;
   skip_block();
-  // 5.
-  if (computed_crc != archive_header.head_crc) {
-    log_error_unless_cancelled(get_message_text(MSG_ARCHIVE_HEADER_CORRUPT));
+  // A main header with a wrong CRC is reported; the caller may go on anyway.
+  main_header_crc_ok = computed_crc == archive_header.head_crc;
+  if (!main_header_crc_ok) {
+    if (report_bad_main_crc) log_error_unless_cancelled(get_message_text(MSG_ARCHIVE_HEADER_CORRUPT));
     if (!tolerate_bad_main_crc) return false;
   }
-  // 6.
+  // The archive's flags.
   const uint16_t flags = archive_header.head_flags;
   is_solid = (flags & MAIN_SOLID) != 0;
   has_comment = (flags & MAIN_OLD_COMMENT) != 0;
   headers_encrypted = (flags & MAIN_ENCRYPTED_HEADERS) != 0;
-  // 7.
+  // Encryption newer than this reader knows cannot be read.
   if (archive_header.encrypt_version > 36) {
     set_exit_code(EXIT_WARNING);
     return false;
   }
-  // 8.
+  // Whether the archive has a comment.
   look_ahead_for_comment();
   return true;
 }
@@ -129,13 +130,13 @@ void ArchiveReader::look_ahead_for_comment() {
 int ArchiveReader::read_block() {
   // A reader closed after a failed encrypted header has no further block.
   if (!is_open()) return 0;
-  // 1.
+  // Where this block starts.
   block_start = tell();
   HeaderBuffer header(*this);
-  // 2.
+  // Headers after the first are encrypted when the main header says so.
   const bool decrypting = headers_encrypted && block_start >= sfx_offset + FIRST_ENCRYPTED_OFFSET;
   if (decrypting && !prepare_header_decryption(header)) return 0;
-  // 3.
+  // The fixed part of the block header; none at all is the end of the archive.
   header.read(BLOCK_HEADER_SIZE);
   if (header.total() == 0) {
     const int64_t file_size = size();
@@ -145,7 +146,7 @@ int ArchiveReader::read_block() {
     }
     return 0;
   }
-  // 4.
+  // The fields every block has.
   block_header.head_crc = header.get_u16();
   block_header.head_type = header.get_byte();
   block_header.head_flags = header.get_u16();
@@ -156,16 +157,16 @@ int ArchiveReader::read_block() {
     report_broken_header();
     return 0;
   }
-  // 5.
+  // The rest of the header; an old-style comment has six bytes more.
   const bool old_comment = type == BLOCK_OLD_COMMENT || (type == BLOCK_MAIN && (flags & MAIN_OLD_COMMENT));
   header.read(old_comment ? 6 : block_header.head_size - BLOCK_HEADER_SIZE);
-  // 6.
+  // The next block follows this header.
   next_block = block_start;
   if (!advance(next_block, block_header.head_size)) {
     report_broken_header();
     return 0;
   }
-  // 7.
+  // The fields of each block type.
   switch (type) {
     case BLOCK_MAIN:
       static_cast<BlockHeader&>(archive_header) = block_header;
@@ -189,10 +190,10 @@ int ArchiveReader::read_block() {
       }
       break;
   }
-  // 8.
+  // The CRC of the header as read.
   computed_crc = static_cast<uint16_t>(~header.crc(false));
   current_type = type;
-  // 9. The salt and the fill up to the last 16-byte unit lie between this header and its data.
+  // The salt and the fill up to the last 16-byte unit lie between this header and its data.
   if (decrypting) {
     if (!advance(next_block, SALT_SIZE + (header.length() - header.total()))) {
       report_broken_header();
@@ -207,12 +208,12 @@ int ArchiveReader::read_block() {
       return 0;
     }
   }
-  // 10.
+  // A block must move the position forward, or the reader would loop.
   if (next_block <= block_start) {
     report_broken_header();
     return 0;
   }
-  // 11.
+  // The size of the header read.
   return static_cast<int>(header.total());
 }
 
@@ -252,7 +253,7 @@ bool ArchiveReader::zero_tail_before_position() {
 }
 
 bool ArchiveReader::parse_entry(HeaderBuffer& header, EntryHeader& entry) {
-  // 1.
+  // The fixed fields of an entry header.
   static_cast<BlockHeader&>(entry) = block_header;
   const bool is_file = entry.head_type == BLOCK_FILE;
   entry.packed_size = header.get_u32();
@@ -264,7 +265,7 @@ bool ArchiveReader::parse_entry(HeaderBuffer& header, EntryHeader& entry) {
   entry.method = header.get_byte();
   entry.name_length = header.get_u16();
   entry.attributes = header.get_u32();
-  // 2.
+  // The high halves of the sizes; without them an unpacked size of all ones means unknown.
   if (entry.head_flags & FILE_LARGE) {
     entry.packed_size_high = header.get_u32();
     entry.unpacked_size_high = header.get_u32();
@@ -279,13 +280,13 @@ bool ArchiveReader::parse_entry(HeaderBuffer& header, EntryHeader& entry) {
   entry.packed_size64 = static_cast<int64_t>(packed);
   entry.unpacked_size64 =
       static_cast<int64_t>(static_cast<uint64_t>(entry.unpacked_size_high) << 32 | entry.unpacked_size);
-  // 3.
+  // The name field, cut to what the entry can hold.
   char field[NAME_FIELD_LIMIT + 1] = {};
   const size_t held = entry.name_length < NAME_FIELD_LIMIT ? entry.name_length : NAME_FIELD_LIMIT;
   header.get_bytes(field, held);
   copy_cut(entry.name, field, NAME_SIZE);
   entry.name_wide[0] = 0;
-  // 4.
+  // A service block keeps what follows its name as extra data.
   if (!is_file) {
     int extra = entry.head_size - entry.name_length - FILE_HEADER_FIXED_SIZE;
     if (entry.head_flags & FILE_SALT) extra -= SALT_SIZE;
@@ -295,21 +296,21 @@ bool ArchiveReader::parse_entry(HeaderBuffer& header, EntryHeader& entry) {
       header.get_bytes(entry.extra_data.data(), static_cast<size_t>(extra));
     }
   }
-  // 5.
+  // A file's name, with its Unicode form when it has one.
   if (is_file) decode_entry_name(entry, field, held);
-  // 6.
+  // The salt of an encrypted entry.
   if (entry.head_flags & FILE_SALT) header.get_bytes(entry.salt, SALT_SIZE);
-  // 7.
+  // The modification time from its DOS form; the other times start cleared.
   time_from_dos(entry.mtime, entry.mtime_dos);
   entry.ctime = entry.atime = entry.arctime = TimeRecord();
-  // 8.
+  // Extended times, when stored.
   if (entry.head_flags & FILE_EXT_TIME) read_extended_time(header, entry);
-  // 9.
+  // The entry's data follows its header.
   if (!advance(next_block, packed)) {
     report_broken_header();
     return false;
   }
-  // 10. A broken entry header is still handed on: the caller decides what to do with it.
+  // A broken entry header is still handed on: the caller decides what to do with it.
   const uint16_t check = static_cast<uint16_t>(~header.crc((entry.head_flags & FILE_PARTIAL_CRC) != 0));
   if (check != entry.head_crc) {
     if (!is_file) {

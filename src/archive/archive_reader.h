@@ -6,9 +6,9 @@
 #include <stdint.h>
 
 #include "archive/block_headers.h"
+#include "archive/extraction_options.h"
 #include "archive/header_buffer.h"
 #include "crypt/crypt_context.h"
-#include "extract/extraction_options.h"
 #include "fs/disk_file.h"
 
 // What the reader needs of its header decryptor: keyed afresh for every encrypted header, then
@@ -38,7 +38,9 @@ class ArchiveReader : public DiskFile {
   explicit ArchiveReader(ExtractionOptions* options = nullptr);
   ~ArchiveReader() override;
 
-  bool open_archive(const char* name, const char16_t* wide = nullptr);
+  // Opens and checks the archive; a main header that fails its CRC is reported and refused
+  // unless tolerate_bad_main_crc, as check_archive does.
+  bool open_archive(const char* name, const char16_t* wide = nullptr, bool tolerate_bad_main_crc = false);
   bool check_archive(bool tolerate_bad_main_crc);
   void check_archive_or_stop(bool tolerate_bad_main_crc);
   // Header byte count, 0 when there is no further block.
@@ -52,6 +54,9 @@ class ArchiveReader : public DiskFile {
   void normalize_attributes();
 
   ExtractionOptions* options;
+  // False for a first look whose caller leaves the report of a bad main header CRC to the
+  // extraction that follows, so that it is given once.
+  bool report_bad_main_crc = true;
   uint8_t header_salt[SALT_SIZE] = {};
   BlockHeader block_header = {};
   ArchiveHeader archive_header = {};
@@ -63,6 +68,7 @@ class ArchiveReader : public DiskFile {
   int64_t next_block = 0;
   uint32_t sfx_offset = 0;
   uint16_t computed_crc = 0;
+  bool main_header_crc_ok = true;  // as check_archive found it
   bool is_solid = false;
   bool has_comment = false;
   bool headers_encrypted = false;

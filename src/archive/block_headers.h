@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "crypt/key_derivation.h"
 #include "fs/buffer.h"
 #include "fs/strings.h"
 #include "fs/times.h"
@@ -66,7 +67,6 @@ constexpr uint8_t METHOD_BEST = 0x35;
 constexpr int BLOCK_HEADER_SIZE = 7;
 constexpr int MAIN_HEADER_SIZE = 13;
 constexpr int FILE_HEADER_FIXED_SIZE = 32;
-constexpr int SALT_SIZE = 8;
 
 struct BlockHeader {
   uint16_t head_crc;

@@ -5,13 +5,13 @@
 void decode_unicode_name(const uint8_t* narrow, const uint8_t* encoded, size_t count, char16_t* out,
                          size_t capacity) {
   if (capacity == 0) return;
-  // 1.
+  // The high byte shared by the one-byte operations.
   unsigned high = count > 0 ? encoded[0] : 0;
   size_t i = 1;
   size_t j = 0;
   unsigned flags = 0;
   int flag_bits = 0;
-  // 2.
+  // Four operations per flag byte, two bits each.
   while (i < count && j < capacity) {
     if (flag_bits == 0) {
       flags = encoded[i++];
@@ -48,6 +48,6 @@ void decode_unicode_name(const uint8_t* narrow, const uint8_t* encoded, size_t c
     flags = (flags << 2) & 0xFF;
     flag_bits -= 2;
   }
-  // 3.
+  // The terminator, within capacity.
   out[j < capacity ? j : capacity - 1] = 0;
 }

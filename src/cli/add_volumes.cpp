@@ -4,7 +4,7 @@
 #include <stdio.h>
 
 #include "cli/commands.h"
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
 
 namespace {
 

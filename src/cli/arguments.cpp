@@ -2,8 +2,8 @@
 
 #include <stdio.h>
 
-#include "crypt/secret_buffers.h"
-#include "crypt/secure_wipe.h"
+#include "fs/secret_buffers.h"
+#include "fs/secure_wipe.h"
 #include "fs/strings.h"
 #include "pack/name_field.h"
 

@@ -1,7 +1,7 @@
 #include <string.h>
 
 #include "cli/arguments.h"
-#include "crypt/secure_wipe.h"
+#include "fs/secure_wipe.h"
 #include "fs/strings.h"
 
 bool WideArguments::load(int argc, char** argv) {

@@ -5,21 +5,24 @@
 #include <new>
 
 #include "cli/add_volumes.h"
-#include "cli/comment_file.h"
 #include "cli/commands.h"
+#include "cli/comment_file.h"
 #include "cli/entry_services.h"
+#include "cli/installed_module.h"
 #include "cli/password_switch.h"
-#include "crypt/secret_buffers.h"
-#include "crypt/secure_wipe.h"
-#include "extract/error_reporter.h"
+#include "cli/stored_times.h"
 #include "fs/directories.h"
 #include "fs/disk_file.h"
+#include "fs/error_reporter.h"
+#include "fs/secret_buffers.h"
+#include "fs/secure_wipe.h"
 #include "fs/strings.h"
 #include "pack/archive_writer.h"
 #include "pack/byte_streams.h"
 #include "pack/file_collector.h"
 #include "pack/lz_encoder.h"
 #include "pack/packed_entry.h"
+#include "pack/pe_checksum.h"
 #include "pack/sfx_builder.h"
 
 namespace {
@@ -29,6 +32,7 @@ struct AddOptions {
   const char16_t* comment_file = nullptr;
   const char16_t* sfx_module = nullptr;
   const char16_t* sfx_table = nullptr;
+  char16_t installed_module[NAME_SIZE] = {};  // --installer: the installed module's name
   PathMode path_mode = PATHS_AS_GIVEN;
   bool quiet = false;
   int level = 3;  // -m0 stores, -m1..-m5 pack faster to smaller
@@ -41,6 +45,7 @@ struct AddOptions {
   PpmSettings ppm;
   VolumeSetOptions volumes;  // -vSIZE, --old-names
   EntryServices services;    // --stream, --acl
+  TimeSettings times;        // --all-times, --mtime, SOURCE_DATE_EPOCH
 
   AddOptions() { register_secret(password, sizeof password); }
   ~AddOptions() {
@@ -109,6 +114,12 @@ int parse(WideArguments& args, int first, AddOptions& options, int* files_start)
     if (is_switch(arg, "-z") && has_value) options.comment_file = args[++i];
     else if (is_switch(arg, "--sfx") && has_value) options.sfx_module = args[++i];
     else if (is_switch(arg, "--table") && has_value) options.sfx_table = args[++i];
+    else if (is_switch(arg, "--installer")) {
+      char module[NAME_SIZE];
+      if (!find_installed_module(module, sizeof module)) return EXIT_OPEN;
+      if (!ansi_to_wide(module, options.installed_module, NAME_SIZE)) return EXIT_OPEN;
+      options.sfx_module = options.installed_module;
+    }
     else if (is_switch(arg, "-ep")) options.path_mode = PATHS_NONE;
     else if (is_switch(arg, "-ep1")) options.path_mode = PATHS_FROM_PARENT;
     else if (arg[0] == '-' && arg[1] == 'm' && arg[2] >= '0' && arg[2] <= '5' && arg[3] == 0)
@@ -135,12 +146,15 @@ int parse(WideArguments& args, int first, AddOptions& options, int* files_start)
       options.encrypt_headers = options.encrypt_headers || prefix == 3;
     } else if (const int taken = options.services.parse_switch(args, &i)) {
       if (taken < 0) return EXIT_USAGE;
+    } else if (const int taken = take_time_switch(arg, options.times)) {
+      if (taken < 0) return EXIT_USAGE;
     } else {
       print_error_name("unknown switch ", arg);
       return EXIT_USAGE;
     }
   }
   if (int usage = check_volume_switches(options.volumes, options.encrypt_headers)) return usage;
+  if (!read_source_date_epoch(options.times)) return EXIT_USAGE;
   if (i >= args.count()) {
     print_error("no archive name given");
     return EXIT_USAGE;
@@ -274,9 +288,7 @@ int command_add(WideArguments& args, int first) {
     info.name = item.name;
     info.is_dir = item.is_dir;
     info.attributes = item.attributes;
-    info.mtime = item.mtime;
-    info.ctime = item.ctime;
-    info.atime = item.atime;
+    set_entry_times(options.times, item, info);
     info.expected_size = item.size;
     if (options.encrypt && !item.is_dir) info.flags = FILE_ENCRYPTED;
     if (!options.quiet) {
@@ -324,7 +336,7 @@ int command_add(WideArguments& args, int first) {
   delete ppm_encoder;
   if (split) {
     if (int code = finish_volume_set(volume_set, options.quiet)) return code;
-  } else if (!output.close()) {
+  } else if ((options.sfx_module != nullptr && !update_pe_header(output)) || !output.close()) {
     return EXIT_WRITE;
   }
   return error_reporter.exit_code;

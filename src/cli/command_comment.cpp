@@ -2,18 +2,18 @@
 #include <stdio.h>
 
 #include "archive/archive_reader.h"
-#include "archive/comment_reader.h"
+#include "archive/extraction_options.h"
 #include "cli/commands.h"
 #include "cli/console_ui.h"
 #include "cli/password_switch.h"
-#include "extract/error_reporter.h"
-#include "extract/extraction_options.h"
+#include "extract/comment_reader.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
+#include "fs/messages.h"
 #include "fs/os.h"
 #include "fs/strings.h"
+#include "fs/user_interface.h"
 #include "pack/name_field.h"
-#include "startup/install_state.h"
-#include "ui/messages.h"
-#include "ui/user_interface.h"
 
 // zub c [-pPASSWORD] ARCHIVE. The text is printed as UTF-8, as it was given to zub a.
 int command_comment(WideArguments& args, int first) {

@@ -3,15 +3,15 @@
 #include <string.h>
 
 #include "archive/archive_reader.h"
+#include "archive/extraction_options.h"
 #include "cli/commands.h"
-#include "cli/password_switch.h"
 #include "cli/console_ui.h"
-#include "extract/error_reporter.h"
-#include "extract/extraction_options.h"
+#include "cli/password_switch.h"
 #include "extract/extractor.h"
 #include "fs/directories.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
 #include "fs/strings.h"
-#include "startup/install_state.h"
 
 namespace {
 
@@ -86,8 +86,11 @@ int command_extract(WideArguments& args, int first, bool test_only) {
   reset_errors();
   {
     // The extractor passes over a file that is no archive in silence; say why nothing happens.
+    // A main header that fails its CRC is read on, as the installer does; the extractor
+    // reports it.
     ArchiveReader probe(&options);  // a password it asks for is kept for the run
-    if (!probe.open_archive(archive, args[archive_index])) {
+    probe.report_bad_main_crc = false;
+    if (!probe.open_archive(archive, args[archive_index], true)) {
       set_user_interface(nullptr);
       return error_reporter.exit_code != 0 ? error_reporter.exit_code : EXIT_OPEN;
     }

@@ -2,7 +2,7 @@
 // is a terminal, and the questions asked on the terminal or answered by switches.
 #pragma once
 
-#include "ui/user_interface.h"
+#include "fs/user_interface.h"
 
 enum ReplacePolicy { REPLACE_ASK, REPLACE_ALL, REPLACE_NONE };
 

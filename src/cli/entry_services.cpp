@@ -4,8 +4,8 @@
 
 #include "cli/commands.h"
 #include "cli/file_metadata.h"
-#include "extract/error_reporter.h"
 #include "fs/disk_file.h"
+#include "fs/error_reporter.h"
 #include "fs/strings.h"
 #include "pack/file_collector.h"
 #include "pack/service_block_writer.h"

@@ -4,7 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/terminal_password.h"
-#include "crypt/secure_wipe.h"
+#include "fs/secure_wipe.h"
 #include "fs/strings.h"
 
 namespace {

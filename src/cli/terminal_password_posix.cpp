@@ -5,7 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "crypt/secure_wipe.h"
+#include "fs/secure_wipe.h"
 #include "fs/strings.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "cli/terminal_password.h"
-#include "crypt/secure_wipe.h"
+#include "fs/secure_wipe.h"
 #include "fs/strings.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string.h>
 
 #include "crypt/key_derivation.h"
-#include "crypt/secret_buffers.h"
-#include "crypt/secure_wipe.h"
+#include "fs/secret_buffers.h"
+#include "fs/secure_wipe.h"
 
 // Listed for wipe_secrets, so that a fatal stop wipes live key schedules too (the object is
 // plain arrays: all zeros is a valid, unkeyed context).
@@ -23,20 +23,20 @@ CryptContext::~CryptContext() {
 }
 
 void CryptContext::set_key(const char* password, const uint8_t* salt, bool at_least_36) {
-  // 1.
+  // Without a password there is no key.
   if (password == nullptr || password[0] == 0) return;
-  // 2.
+  // A key derived before for this password and salt is reused.
   const KeyCacheSlot* slot = key_cache.find(password, salt, at_least_36);
   if (slot != nullptr) {
     set_key_and_iv(slot->key, slot->iv);
     return;
   }
-  // 3., 4., 5.
+  // Derive the key and IV, and keep them for the next entry with the same password and salt.
   uint8_t derived_key[AES128_KEY_SIZE];
   uint8_t derived_iv[AES_BLOCK_SIZE];
   derive_key(password, salt, at_least_36, derived_key, derived_iv);
   key_cache.store(password, salt, at_least_36, derived_key, derived_iv);
-  // 6.
+  // Set them, then wipe the local copies.
   set_key_and_iv(derived_key, derived_iv);
   secure_wipe(derived_key, sizeof derived_key);
   secure_wipe(derived_iv, sizeof derived_iv);

@@ -4,8 +4,9 @@
 
 #include <string.h>
 
-#include "crypt/secure_wipe.h"
 #include "crypt/sha1.h"
+#include "fs/secret_buffers.h"
+#include "fs/secure_wipe.h"
 
 KeyCache key_cache;
 
@@ -31,6 +32,8 @@ const KeyCacheSlot* KeyCache::find(const char* password, const uint8_t* salt, bo
 
 void KeyCache::store(const char* password, const uint8_t* salt, bool at_least_36, const uint8_t* key,
                      const uint8_t* iv) {
+  // Listed for wipe_secrets, so that every way out of the process wipes the cache.
+  register_secret(this, sizeof *this);
   KeyCacheSlot& slot = slots[next_slot];
   secure_wipe(slot.password, sizeof slot.password);
   copy_cut(slot.password, password, sizeof slot.password);
@@ -53,7 +56,7 @@ void KeyCache::clear() {
 
 void derive_key(const char* password, const uint8_t* salt, bool at_least_36, uint8_t key[AES128_KEY_SIZE],
                 uint8_t iv[AES_BLOCK_SIZE]) {
-  // 3. The message: the password as UTF-16 units, low byte first, no terminator; then the salt.
+  // The message: the password as UTF-16 units, low byte first, no terminator; then the salt.
   char narrow[PASSWORD_SIZE];
   copy_cut(narrow, password, sizeof narrow);
   char16_t wide[PASSWORD_UNITS + 1];
@@ -70,7 +73,7 @@ void derive_key(const char* password, const uint8_t* salt, bool at_least_36, uin
     length += SALT_SIZE;
   }
 
-  // 4. With at_least_36 off the hashing may leave the schedule in message (65 bytes and more):
+  // With at_least_36 off the hashing may leave the schedule in message (65 bytes and more):
   // the later rounds then hash those bytes, as the derivation has always done.
   const bool keep_input = at_least_36;
   Sha1Context context;

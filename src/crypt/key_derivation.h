@@ -7,11 +7,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "archive/block_headers.h"
 #include "crypt/aes128.h"
 #include "fs/strings.h"
 
 constexpr int KEY_CACHE_SLOTS = 4;
+constexpr int SALT_SIZE = 8;
 
 struct KeyCacheSlot {
   char password[PASSWORD_SIZE];  // zero-terminated, ANSI code page; empty never matches

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "crypt/secure_wipe.h"
+#include "fs/secure_wipe.h"
 
 namespace {
 
@@ -95,14 +95,14 @@ void sha1_init(Sha1Context& context) {
 }
 
 void sha1_update(Sha1Context& context, uint8_t* data, size_t length, bool keep_input) {
-  // 1.
+  // The bytes already waiting in the buffer.
   size_t j = (context.count_low >> 3) & 63;
-  // 2.
+  // The bit count, with the carry into the high word.
   const uint32_t bits = static_cast<uint32_t>(length << 3);
   context.count_low += bits;
   if (context.count_low < bits) context.count_high++;
   context.count_high += static_cast<uint32_t>(static_cast<uint64_t>(length) >> 29);
-  // 3., 4.
+  // Complete the buffer and hash it, then whole blocks straight from the data; the rest waits in the buffer.
   size_t i = 0;
   if (j + length > 63) {
     i = 64 - j;
@@ -115,13 +115,13 @@ void sha1_update(Sha1Context& context, uint8_t* data, size_t length, bool keep_i
 }
 
 void sha1_final(Sha1Context& context, uint32_t digest[SHA1_DIGEST_WORDS], bool keep_input) {
-  // 1.
+  // The bit count, big-endian, taken before the padding adds to it.
   uint8_t count[8];
   for (int k = 0; k < 4; k++) {
     count[k] = static_cast<uint8_t>(context.count_high >> (24 - 8 * k));
     count[4 + k] = static_cast<uint8_t>(context.count_low >> (24 - 8 * k));
   }
-  // 2.
+  // 0x80, zeros up to 56 bytes into the block, then the bit count.
   uint8_t pad = 0x80;
   sha1_update(context, &pad, 1, keep_input);
   while ((context.count_low & 504) != 448) {
@@ -129,8 +129,8 @@ void sha1_final(Sha1Context& context, uint32_t digest[SHA1_DIGEST_WORDS], bool k
     sha1_update(context, &pad, 1, keep_input);
   }
   sha1_update(context, count, 8, keep_input);
-  // 3.
+  // The digest.
   for (int k = 0; k < SHA1_DIGEST_WORDS; k++) digest[k] = context.state[k];
-  // 4.
+  // Nothing of the message stays in the context.
   secure_wipe(&context, sizeof context);
 }

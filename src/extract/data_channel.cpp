@@ -9,7 +9,7 @@
 #include "fs/buffer.h"
 #include "fs/crc32.h"
 #include "fs/disk_file.h"
-#include "ui/user_interface.h"
+#include "fs/user_interface.h"
 
 namespace {
 constexpr uint32_t STORED_COPY_BUFFER = 65536;

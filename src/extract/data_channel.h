@@ -7,12 +7,13 @@
 #include <stdint.h>
 
 #include "crypt/crypt_context.h"
+#include "unpack/decoder_channel.h"
 
 class ArchiveReader;
 class DiskFile;
 struct EntryHeader;
 
-class DataChannel {
+class DataChannel final : public DecoderChannel {
  public:
   DataChannel();
   DataChannel(const DataChannel&) = delete;
@@ -26,8 +27,8 @@ class DataChannel {
   // version: the entry's unpack_version when it is encrypted, else 0. salt may be null.
   void set_decryption(uint32_t version, const char* password, const uint8_t* salt);
   // Packed (decrypted) bytes placed in buffer; 0 at the end of the entry's data, -1 on failure.
-  int read_packed(uint8_t* buffer, uint32_t count);
-  void write_unpacked(const uint8_t* data, uint32_t count);
+  int read_packed(uint8_t* buffer, uint32_t count) override;
+  void write_unpacked(const uint8_t* data, uint32_t count) override;
   // Copies a stored entry: writes at most unpacked_size bytes, dropping the fill bytes that
   // encryption adds to the last cipher block.
   void copy_stored(int64_t unpacked_size);

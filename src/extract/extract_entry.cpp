@@ -4,17 +4,17 @@
 #include <string.h>
 
 #include "archive/archive_reader.h"
+#include "archive/extraction_options.h"
 #include "extract/entry_names.h"
-#include "extract/error_reporter.h"
-#include "extract/extraction_options.h"
 #include "extract/extractor.h"
 #include "extract/match_entry.h"
 #include "extract/output_file.h"
 #include "fs/directories.h"
+#include "fs/error_reporter.h"
+#include "fs/messages.h"
 #include "fs/os.h"
 #include "fs/strings.h"
-#include "ui/messages.h"
-#include "ui/user_interface.h"
+#include "fs/user_interface.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string.h>
 
 #include "archive/archive_reader.h"
-#include "crypt/secret_buffers.h"
-#include "crypt/secure_wipe.h"
-#include "extract/error_reporter.h"
-#include "extract/extraction_options.h"
+#include "archive/extraction_options.h"
 #include "extract/service_blocks.h"
+#include "fs/error_reporter.h"
 #include "fs/paths.h"
+#include "fs/secret_buffers.h"
+#include "fs/secure_wipe.h"
 #include "fs/strings.h"
 
 Extractor::Extractor()

@@ -4,13 +4,13 @@
 
 #include <string.h>
 
-#include "extract/error_reporter.h"
 #include "fs/directories.h"
 #include "fs/disk_file.h"
+#include "fs/error_reporter.h"
 #include "fs/os.h"
 #include "fs/paths.h"
 #include "fs/strings.h"
-#include "ui/user_interface.h"
+#include "fs/user_interface.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "extract/service_blocks.h"
 
 #include "archive/archive_reader.h"
-#include "archive/comment_reader.h"
-#include "extract/error_reporter.h"
-#include "extract/extraction_options.h"
+#include "archive/extraction_options.h"
+#include "extract/comment_reader.h"
 #include "extract/security_descriptor.h"
 #include "fs/directories.h"
 #include "fs/disk_file.h"
+#include "fs/error_reporter.h"
 #include "fs/os.h"
 #include "fs/paths.h"
 #include "fs/strings.h"
@@ -26,9 +26,9 @@ void apply_service_block(const ExtractionOptions& options, ArchiveReader& reader
 }
 
 void apply_security(ArchiveReader& reader, const char* name, const char16_t* wide) {
-  // 1.
+  // Systems without security descriptors have nothing to set.
   if (os::windows_nt_major() == 0) return;
-  // 2. Bounded before anything is read into memory.
+  // Bounded before anything is read into memory.
   const int64_t size = reader.sub_header.unpacked_size64;
   if (size < SECURITY_DESCRIPTOR_MIN_SIZE || size > SECURITY_DESCRIPTOR_LIMIT) {
     set_exit_code(EXIT_CRC);
@@ -41,7 +41,7 @@ void apply_security(ArchiveReader& reader, const char* name, const char16_t* wid
     set_exit_code(EXIT_CRC);
     return;
   }
-  // 3.-5. Only the parts the descriptor has: setting a list it does not carry would remove the
+  // Only the parts the descriptor has: setting a list it does not carry would remove the
   // file's list, which leaves the file open to everyone. The back end enables the privileges
   // around its call and leaves the system list out when it cannot have them.
   const uint32_t length = static_cast<uint32_t>(data.length());
@@ -71,9 +71,9 @@ bool make_stream_path(const char16_t* main_path, const uint8_t* extra, size_t ex
 }
 
 void write_stream(ArchiveReader& reader, const char* name, const char16_t* wide) {
-  // 1.
+  // Only systems with security descriptors have alternate streams.
   if (os::windows_nt_major() == 0) return;
-  // 2.
+  // The main file's path in wide characters, from the wide name when the entry has one.
   char16_t main_path[NAME_SIZE];
   if (wide != nullptr && wide[0] != 0) {
     copy_wide_n(main_path, wide, NAME_SIZE - 1);
@@ -81,14 +81,14 @@ void write_stream(ArchiveReader& reader, const char* name, const char16_t* wide)
   } else if (!ansi_to_wide(name, main_path, NAME_SIZE)) {
     main_path[0] = 0;
   }
-  // 3.-5.
+  // The stream's path: the main path followed by the stream name, made safe.
   char16_t path[STREAM_PATH_SIZE];
   const ByteBuffer& extra = reader.sub_header.extra_data;
   if (!make_stream_path(main_path, extra.data(), extra.length(), path)) {
     set_exit_code(EXIT_CRC);
     return;
   }
-  // 6. The main file through a handle of its own: attribute access opens a read-only file too.
+  // The main file through a handle of its own: attribute access opens a read-only file too.
   const os::FileHandle main_file =
       os::create_file_wide(main_path, os::ACCESS_ATTRIBUTES, os::SHARE_READ | os::SHARE_WRITE,
                            os::DISPOSITION_OPEN_EXISTING, os::FLAG_BACKUP_SEMANTICS | os::FLAG_OPEN_REPARSE_POINT);
@@ -96,17 +96,17 @@ void write_stream(ArchiveReader& reader, const char* name, const char16_t* wide)
   uint64_t creation = 0, access = 0, modification = 0;
   const bool found = main_file != os::INVALID_FILE &&
                      os::get_file_info(main_file, &attributes, &creation, &access, &modification);
-  // 7.
+  // A read-only main file would refuse a new stream.
   if (found && (attributes & os::ATTR_READONLY) != 0) {
     os::set_file_attributes(main_file, attributes & ~static_cast<uint32_t>(os::ATTR_READONLY));
   }
-  // 8. A stream file that is not closed is deleted with its object.
+  // A stream file that is not closed is deleted with its object.
   char narrow[2 * STREAM_PATH_SIZE];
   if (!wide_to_ansi(path, narrow, sizeof(narrow))) narrow[0] = 0;
   DiskFile stream;
   stream.create_flags = os::FLAG_OPEN_REPARSE_POINT;
   if (stream.create_or_report(narrow, path) && read_service_data(reader, nullptr, &stream)) stream.close();
-  // 9.-10. Writing the stream changed the main file's times.
+  // Writing the stream changed the main file's times.
   if (found) {
     os::set_file_times(main_file, &creation, &access, &modification);
     os::set_file_attributes(main_file, attributes);

@@ -2,9 +2,9 @@
 #include "archive/archive_reader.h"
 #include "archive/volume_names.h"
 #include "extract/data_channel.h"
+#include "fs/messages.h"
 #include "fs/strings.h"
-#include "ui/messages.h"
-#include "ui/user_interface.h"
+#include "fs/user_interface.h"
 
 namespace {
 

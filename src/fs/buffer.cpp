@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
 
 template <typename T>
 GrowableBuffer<T>::~GrowableBuffer() {

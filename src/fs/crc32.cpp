@@ -1,5 +1,6 @@
 #include "fs/crc32.h"
 
+#include "fs/crc32_folding.h"
 
 namespace {
 
@@ -8,6 +9,7 @@ namespace {
 constexpr int SLICES = 16;
 uint32_t crc_tables[SLICES][256];
 bool crc_tables_ready;  // zero-filled at start, like every process-wide object
+bool use_folding;       // set with the tables
 
 uint32_t load_le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -28,12 +30,13 @@ void crc32_init_table() {
       crc_tables[k][i] = (previous >> 8) ^ crc_tables[0][previous & 0xFF];
     }
   }
+  use_folding = crc32_folding_available();
   crc_tables_ready = true;
 }
 
-uint32_t crc32_update(uint32_t crc, const void* data, size_t count) {
-  if (!crc_tables_ready) crc32_init_table();
-  const uint8_t* p = static_cast<const uint8_t*>(data);
+namespace {
+
+uint32_t update_by_tables(uint32_t crc, const uint8_t* p, size_t count) {
   const uint32_t(*t)[256] = crc_tables;
   for (; count >= 16; p += 16, count -= 16) {
     const uint32_t w0 = crc ^ load_le32(p);
@@ -47,4 +50,16 @@ uint32_t crc32_update(uint32_t crc, const void* data, size_t count) {
   }
   for (; count > 0; p++, count--) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return crc;
+}
+
+// Below this the folding's set-up costs more than it saves.
+constexpr size_t FOLDING_MIN = 128;
+
+}  // namespace
+
+uint32_t crc32_update(uint32_t crc, const void* data, size_t count) {
+  if (!crc_tables_ready) crc32_init_table();
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  if (use_folding && count >= FOLDING_MIN) return crc32_update_folding(crc, p, count, update_by_tables);
+  return update_by_tables(crc, p, count);
 }

@@ -2,8 +2,8 @@
 // One thread uses all of it, so the table and the clean-up depth are plain variables.
 #include "fs/disk_file.h"
 
-#include "extract/error_reporter.h"
 #include "fs/directories.h"
+#include "fs/error_reporter.h"
 
 namespace {
 

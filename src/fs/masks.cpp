@@ -29,18 +29,18 @@ bool same_text_n(const char* a, const char* b, size_t n, bool case_sensitive) {
 
 bool wildcard_match(const char* mask, const char* name, bool case_sensitive) {
   for (;;) {
-    // 1. m from the mask (advancing it), c from the name.
+    // m from the mask (advancing it), c from the name.
     char m = *mask++;
     char c = *name;
-    // 2. The end of the mask.
+    // The end of the mask.
     if (m == 0) return c == 0;
-    // 3. "?" takes exactly one character.
+    // "?" takes exactly one character.
     if (m == '?') {
       if (c == 0) return false;
       name++;
       continue;
     }
-    // 4. "*".
+    // "*" takes any run of characters; "*.", "*.*" and "*.ext" follow the dot rules.
     if (m == '*') {
       if (*mask == 0) return true;
       if (*mask == '.') {
@@ -59,37 +59,37 @@ bool wildcard_match(const char* mask, const char* name, bool case_sensitive) {
       }
       return false;
     }
-    // 5. The same character.
+    // The same character.
     if (c != 0 && same_char(m, c, case_sensitive)) {
       name++;
       continue;
     }
-    // 6. A dot of the mask past the end of the name: "abc" matches "abc." and "abc.*".
+    // A dot of the mask past the end of the name: "abc" matches "abc." and "abc.*".
     if (m == '.' && c == 0) return wildcard_match(mask, name, case_sensitive);
-    // 7.
+    // Any other character of the mask does not match.
     return false;
   }
 }
 
 bool match_name(const char* mask, const char* name, int mode, bool case_sensitive) {
   if (mode != 0) {
-    // 2. The mask names the entry itself or a folder above it.
+    // The mask names the entry itself or a folder above it.
     size_t mask_length = strlen(mask);
     if (mode != 2 && strlen(name) >= mask_length &&
         same_text_n(mask, name, mask_length, case_sensitive) &&
         (name[mask_length] == 0 || is_separator(name[mask_length]))) {
       return true;
     }
-    // 3. The mask is the entry's folder.
+    // The mask is the entry's folder.
     char mask_folder[NAME_SIZE], name_folder[NAME_SIZE];
     dir_part(mask, mask_folder, sizeof mask_folder);
     dir_part(name, name_folder, sizeof name_folder);
     if (same_text(mask, name_folder, case_sensitive)) return true;
-    // 4. Same folder only.
+    // Same folder only.
     if (mode == 1 || mode == 2) {
       if (!same_text(mask_folder, name_folder, case_sensitive)) return false;
     }
-    // 5. Folders with wildcards match the whole path; otherwise prefix or equal folders.
+    // Folders with wildcards match the whole path; otherwise prefix or equal folders.
     if (mode == 3 || mode == 4) {
       if (has_wildcards(mask_folder, nullptr)) return wildcard_match(mask, name, case_sensitive);
       if (mode == 3 || has_wildcards(mask, nullptr)) {
@@ -104,7 +104,7 @@ bool match_name(const char* mask, const char* name, int mode, bool case_sensitiv
       }
     }
   }
-  // 6. Name parts; "__zub_" names are never matched.
+  // Name parts; "__zub_" names are never matched.
   const char* name_only = name_part(name);
   if (compare_nocase_n(name_only, "__zub_", 6) == 0) return false;
   return wildcard_match(name_part(mask), name_only, case_sensitive);

@@ -212,6 +212,14 @@ uint32_t temp_folder(char* out, uint32_t size);
 // taken over.
 bool create_private_directory(const char* name);
 
+// The full name of the running program in the ANSI code page with "\" separators; its length,
+// 0 when the system does not tell.
+uint32_t program_file_name(char* out, uint32_t size);
+// Runs a program (found on the search path) with the arguments given, argv[0] being its name,
+// the list ending in a null; waits for it and returns its exit code, -1 when it cannot start.
+// The standard streams are shared.
+int run_program(const char16_t* const* argv);
+
 // Ends the process at once with code.
 [[noreturn]] void exit_process(uint32_t code);
 

@@ -211,7 +211,7 @@ const Char* after_dot_like_components(const Char* p) {
   }
 }
 
-// Step 2 of make_safe_path, one pass: drive, server and share, leading separators and dots.
+// The prefix pass of make_safe_path: drive, server and share, leading separators and dots.
 template <typename Char>
 const Char* skip_root(const Char* p) {
   if (p[0] != 0 && p[1] == ':') p += 2;

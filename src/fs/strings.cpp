@@ -101,10 +101,10 @@ size_t encode_utf8(const char16_t* wide, size_t units, char* out) {
 void decode_utf8(const char* text, char16_t* out, size_t capacity) {
   if (capacity == 0) return;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
-  // 1. room := capacity - 1 (the terminator's unit is kept aside).
+  // room := capacity - 1 (the terminator's unit is kept aside).
   long long room = static_cast<long long>(capacity) - 1;
   char16_t* stored = out;
-  // 2. One character per turn; every "stop" keeps what was stored before.
+  // One character per turn; every "stop" keeps what was stored before.
   while (*p != 0) {
     uint32_t b = *p++;
     uint32_t code;
@@ -135,7 +135,7 @@ void decode_utf8(const char* text, char16_t* out, size_t capacity) {
       *stored++ = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
     }
   }
-  // 3. The terminator after the last unit stored.
+  // The terminator after the last unit stored.
   *stored = 0;
 }
 

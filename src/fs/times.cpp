@@ -53,15 +53,12 @@ uint32_t time_to_dos(const TimeRecord& record) {
          static_cast<uint32_t>(record.minute) << 5 | static_cast<uint32_t>(record.second) >> 1;
 }
 
-void time_from_filetime(TimeRecord& record, uint64_t file_time) {
-  uint64_t local = 0;
-  // A zero file time is how the system says "no time".
-  if (file_time == 0) {
-    set_not_set(record);
-    return;
-  }
+namespace {
+
+// The calendar fields of a file time taken as it stands (already local, or UTC on purpose).
+void record_from_clock(TimeRecord& record, uint64_t clock) {
   os::SystemTime fields;
-  if (!os::file_time_to_local(file_time, &local) || !os::file_time_to_system_time(local, &fields)) {
+  if (!os::file_time_to_system_time(clock, &fields)) {
     set_not_set(record);
     return;
   }
@@ -82,7 +79,27 @@ void time_from_filetime(TimeRecord& record, uint64_t file_time) {
   fields.milliseconds = 0;
   uint64_t whole_seconds = 0;
   os::system_time_to_file_time(fields, &whole_seconds);
-  record.ticks = static_cast<int32_t>(static_cast<uint32_t>(local) - static_cast<uint32_t>(whole_seconds));
+  record.ticks = static_cast<int32_t>(static_cast<uint32_t>(clock) - static_cast<uint32_t>(whole_seconds));
+}
+
+}  // namespace
+
+void time_from_filetime(TimeRecord& record, uint64_t file_time) {
+  uint64_t local = 0;
+  // A zero file time is how the system says "no time".
+  if (file_time == 0 || !os::file_time_to_local(file_time, &local)) {
+    set_not_set(record);
+    return;
+  }
+  record_from_clock(record, local);
+}
+
+void time_from_filetime_utc(TimeRecord& record, uint64_t file_time) {
+  if (file_time == 0) {
+    set_not_set(record);
+    return;
+  }
+  record_from_clock(record, file_time);
 }
 
 uint64_t time_to_filetime(const TimeRecord& record) {

@@ -15,6 +15,9 @@ struct TimeRecord {
 void time_from_dos(TimeRecord& record, uint32_t dos_time);
 uint32_t time_to_dos(const TimeRecord& record);
 void time_from_filetime(TimeRecord& record, uint64_t file_time);
+// The record of the UTC clock instead of the local one: times that must not depend on the
+// time zone of the machine that stores them.
+void time_from_filetime_utc(TimeRecord& record, uint64_t file_time);
 // 0 when the record cannot be converted (fields out of range).
 uint64_t time_to_filetime(const TimeRecord& record);
 uint64_t time_value(const TimeRecord& record);

@@ -4,13 +4,13 @@
 
 #include <string.h>
 
-#include "crypt/secret_buffers.h"
-#include "crypt/secure_wipe.h"
 #include "fs/crc32.h"
 #include "fs/os.h"
+#include "fs/secret_buffers.h"
+#include "fs/secure_wipe.h"
+#include "fs/user_interface.h"
 #include "pack/lz_encoder.h"
 #include "pack/name_field.h"
-#include "ui/user_interface.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "fs/buffer.h"
 #include "fs/crc32.h"
 #include "fs/disk_file.h"
-#include "ui/user_interface.h"
+#include "fs/user_interface.h"
 
 class ByteSink {
  public:

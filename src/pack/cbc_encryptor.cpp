@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "crypt/secure_wipe.h"
+#include "fs/secure_wipe.h"
 
 CbcEncryptor::~CbcEncryptor() { secure_wipe(pending_, sizeof pending_); }
 

@@ -66,6 +66,9 @@ void FileCollector::item(size_t index, CollectedItem& out) const {
   time_from_filetime(out.mtime, r.mtime);
   time_from_filetime(out.ctime, r.ctime);
   time_from_filetime(out.atime, r.atime);
+  out.file_mtime = r.mtime;
+  out.file_ctime = r.ctime;
+  out.file_atime = r.atime;
 }
 
 size_t FileCollector::name_start_for(const char16_t* path, size_t length, bool relative) const {

@@ -36,6 +36,7 @@ struct CollectedItem {
   uint32_t attributes;
   uint64_t size;
   TimeRecord mtime, ctime, atime;  // year 0 when the system gave none
+  uint64_t file_mtime, file_ctime, file_atime;  // the same as UTC file times, 0 when missing
 };
 
 class FileCollector {

@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
 
 InputWindow::InputWindow() {
   buffer_ = new (std::nothrow) uint8_t[BUFFER_SIZE];

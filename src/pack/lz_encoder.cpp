@@ -8,7 +8,7 @@
 
 #include <new>
 
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
 #include "pack/data_kind.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <new>
 
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
 #include "pack/lz_alphabet.h"
 
 // kind: a literal byte 0..255, or one of the match forms below (main-table symbols where the

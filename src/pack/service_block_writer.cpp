@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "extract/error_reporter.h"
 #include "fs/disk_file.h"
+#include "fs/error_reporter.h"
 #include "fs/strings.h"
 #include "pack/byte_streams.h"
 #include "pack/lz_encoder.h"

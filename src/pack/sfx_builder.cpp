@@ -11,6 +11,7 @@
 #include "pack/byte_streams.h"
 #include "fs/buffer.h"
 #include "pack/header_encoder.h"
+#include "pack/pe_checksum.h"
 
 namespace {
 
@@ -153,6 +154,7 @@ SfxResult build_sfx(const SfxParts& parts, const SfxFileName& output_name, const
   } else if (result == SFX_OK && !copy_all(sources.archive, output, &last)) {
     result = SFX_READ_ERROR;
   }
+  if (result == SFX_OK && !update_pe_header(output)) result = SFX_READ_ERROR;
   if (result != SFX_OK) {
     output.close_and_delete();
     return result;

@@ -55,6 +55,7 @@ struct SfxScript {
   int level = 3;      // packed when that makes it smaller
 };
 
-// The whole installer as a new file; on failure the file is removed. With a script, the
+// The whole installer as a new file, its PE checksum made over all of it (update_pe_header);
+// on failure the file is removed. With a script, the
 // archive's own comment (if any) is replaced by it.
 SfxResult build_sfx(const SfxParts& parts, const SfxFileName& output, const SfxScript* script = nullptr);

@@ -11,9 +11,10 @@
 #include "archive/volume_names.h"
 #include "fs/crc32.h"
 #include "fs/directories.h"
+#include "fs/user_interface.h"
 #include "pack/header_encoder.h"
+#include "pack/pe_checksum.h"
 #include "pack/volume_set_names.h"
-#include "ui/user_interface.h"
 
 namespace {
 
@@ -213,6 +214,10 @@ bool VolumeSplitter::end_volume(bool more) {
   const uint16_t flags = static_cast<uint16_t>(END_VOLUME_NUMBER | (more ? END_NEXT_VOLUME : 0));
   encode_end_header(flags, 0, static_cast<uint16_t>(index_), header_);
   if (!put(header_.data(), header_.length())) return false;
+  // The installer that opens the set carries its checksum, as a single installer does.
+  if (index_ == 0 && options_.sfx.module.given() && !update_pe_header(volume_)) {
+    return fail(VOLUMES_READ_ERROR, volume_name_);
+  }
   return volume_.close() || fail(VOLUMES_WRITE_ERROR, volume_name_);
 }
 

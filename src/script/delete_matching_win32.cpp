@@ -5,12 +5,12 @@
 #include <string.h>
 
 #include "fs/directories.h"
+#include "fs/install_state.h"
 #include "fs/os.h"
 #include "fs/paths.h"
 #include "fs/strings.h"
 #include "script/install_actions.h"
 #include "script/program_command.h"
-#include "startup/install_state.h"
 
 namespace {
 

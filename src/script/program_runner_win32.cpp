@@ -4,11 +4,11 @@
 #include <shellapi.h>
 
 #include "fs/directories.h"
+#include "fs/install_state.h"
 #include "fs/paths.h"
 #include "fs/strings.h"
 #include "script/install_actions.h"
 #include "script/program_command.h"
-#include "startup/install_state.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <windows.h>
 #include <string.h>
 
+#include "fs/install_state.h"
 #include "fs/strings.h"
 #include "script/install_actions.h"
-#include "startup/install_state.h"
 
 namespace {
 

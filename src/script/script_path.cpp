@@ -3,10 +3,10 @@
 
 #include <string.h>
 
+#include "fs/install_state.h"
 #include "fs/os.h"
 #include "fs/paths.h"
 #include "fs/strings.h"
-#include "startup/install_state.h"
 
 void resolve_script_path(const char* value, const char* program_files, char* out) {
   if (value[0] == '.' && value[1] == '\\') {

@@ -4,12 +4,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
 #include "fs/strings.h"
 #include "script/script_path.h"
 #include "script/temp_mode.h"
 #include "script/text_block.h"
-#include "startup/install_state.h"
 
 namespace {
 

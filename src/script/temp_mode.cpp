@@ -3,10 +3,10 @@
 
 #include <string.h>
 
+#include "fs/install_state.h"
 #include "fs/os.h"
 #include "fs/paths.h"
 #include "fs/strings.h"
-#include "startup/install_state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
 #include "script/script_lines.h"
 
 char* read_text_block(const char* position) {

@@ -1,7 +1,7 @@
 // The module's command-line switches: -d, -p, -s, -s1, -s2, -sp and -el.
 #pragma once
 
-#include "startup/install_state.h"
+#include "fs/install_state.h"
 
 // Fills dest_switch, password_switch, setup_params_switch, elevated, silent_mode and
 // silent_switch from the process command line; the text is not changed.

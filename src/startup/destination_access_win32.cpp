@@ -3,12 +3,12 @@
 #include <shellapi.h>
 #include <stdio.h>
 
-#include "extract/error_reporter.h"
 #include "fs/directories.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
 #include "fs/os.h"
 #include "fs/strings.h"
 #include "script/install_actions.h"
-#include "startup/install_state.h"
 #include "startup/password_handover.h"
 #include "startup/relaunch_parameters.h"
 

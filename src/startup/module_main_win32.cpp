@@ -4,21 +4,21 @@
 
 #include <stdlib.h>
 
-#include "crypt/secret_buffers.h"
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
 #include "fs/os.h"
+#include "fs/secret_buffers.h"
 #include "fs/strings.h"
+#include "fs/user_interface.h"
 #include "script/install_actions.h"
 #include "script/script_phases.h"
 #include "startup/command_line.h"
 #include "startup/destination_access.h"
-#include "startup/install_state.h"
 #include "startup/password_handover.h"
 #include "startup/start_dialog.h"
 #include "ui/html_view.h"
 #include "ui/message_table.h"
 #include "ui/shell_services.h"
-#include "ui/user_interface.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // What the script does to the start dialog and the license dialog.
 #include <windows.h>
 
+#include "fs/install_state.h"
 #include "resources/resource_ids.h"
 #include "script/install_actions.h"
 #include "script/script_host.h"
-#include "startup/install_state.h"
 #include "startup/start_dialog.h"
 #include "ui/prompt_dialogs.h"
 

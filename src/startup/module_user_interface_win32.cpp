@@ -4,15 +4,15 @@
 #include <commctrl.h>
 #include <richedit.h>
 
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
+#include "fs/messages.h"
+#include "fs/user_interface.h"
 #include "resources/resource_ids.h"
 #include "script/install_actions.h"
-#include "startup/install_state.h"
 #include "startup/start_dialog.h"
 #include "ui/html_view.h"
-#include "ui/messages.h"
 #include "ui/prompt_dialogs.h"
-#include "ui/user_interface.h"
 
 namespace {
 

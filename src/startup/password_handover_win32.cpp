@@ -3,10 +3,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "crypt/secure_wipe.h"
+#include "fs/install_state.h"
 #include "fs/os.h"
+#include "fs/secure_wipe.h"
 #include "fs/strings.h"
-#include "startup/install_state.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "startup/run_extraction.h"
 
-#include "extract/error_reporter.h"
-#include "extract/extraction_options.h"
+#include "archive/extraction_options.h"
 #include "extract/extractor.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
 #include "fs/strings.h"
-#include "startup/install_state.h"
 
 void run_extraction(InstallState& state) {
   reset_errors();

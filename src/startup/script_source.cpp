@@ -4,12 +4,12 @@
 #include <string.h>
 
 #include "archive/archive_reader.h"
-#include "archive/comment_reader.h"
-#include "extract/error_reporter.h"
+#include "extract/comment_reader.h"
 #include "fs/buffer.h"
-#include "startup/install_state.h"
-#include "ui/messages.h"
-#include "ui/user_interface.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
+#include "fs/messages.h"
+#include "fs/user_interface.h"
 
 void read_script(InstallState& state) {
   reset_errors();

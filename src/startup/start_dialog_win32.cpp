@@ -5,21 +5,21 @@
 #include <richedit.h>
 #include <string.h>
 
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
+#include "fs/messages.h"
 #include "fs/strings.h"
+#include "fs/user_interface.h"
 #include "resources/resource_ids.h"
 #include "script/install_actions.h"
 #include "script/script_phases.h"
 #include "startup/destination_access.h"
-#include "startup/install_state.h"
 #include "startup/run_extraction.h"
 #include "startup/script_source.h"
 #include "ui/dialog_layout.h"
 #include "ui/html_view.h"
-#include "ui/messages.h"
 #include "ui/prompt_dialogs.h"
 #include "ui/shell_services.h"
-#include "ui/user_interface.h"
 
 namespace {
 

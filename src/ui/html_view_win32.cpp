@@ -12,6 +12,7 @@
 #include "fs/os.h"
 #include "ui/browser_site_win32.h"
 #include "ui/html_text.h"
+#include "ui/shell_services.h"
 
 HtmlView text_view, license_view;
 
@@ -219,7 +220,7 @@ void show_text(HtmlView& view, HINSTANCE module, HWND control, const char* text)
   if (!view.ole_initialised) {
     // Only a successful initialisation is balanced by release_html_view.
     view.ole_initialised = SUCCEEDED(OleInitialize(nullptr));
-    InitCommonControls();
+    init_common_controls();
   }
   view.loaded = false;
   view.module = module;

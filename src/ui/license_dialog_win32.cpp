@@ -4,9 +4,9 @@
 
 #include <stdlib.h>
 
+#include "fs/install_state.h"
 #include "resources/resource_ids.h"
 #include "script/script_phases.h"
-#include "startup/install_state.h"
 #include "ui/dialog_layout.h"
 #include "ui/html_view.h"
 #include "ui/prompt_dialogs.h"

@@ -2,8 +2,8 @@
 // resource script is checked against.
 #include <unistd.h>
 
+#include "fs/messages.h"
 #include "fs/strings.h"
-#include "ui/messages.h"
 #include "ui/string_table.h"
 
 bool load_string(int number, char* out, int size) {

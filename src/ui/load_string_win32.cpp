@@ -1,7 +1,7 @@
 // Strings come from the program's own string table resource.
 #include <windows.h>
 
-#include "ui/messages.h"
+#include "fs/messages.h"
 
 bool load_string(int number, char* out, int size) {
   out[0] = 0;

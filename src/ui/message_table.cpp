@@ -7,9 +7,9 @@
 #include "archive/block_headers.h"
 #include "fs/crc32.h"
 #include "fs/disk_file.h"
+#include "fs/messages.h"
 #include "fs/paths.h"
 #include "fs/strings.h"
-#include "ui/messages.h"
 
 MessageTable message_table;
 

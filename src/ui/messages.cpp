@@ -1,4 +1,4 @@
-#include "ui/messages.h"
+#include "fs/messages.h"
 
 #include <string.h>
 

@@ -2,12 +2,12 @@
 // used without asking; an accepted password is kept for the rest of the run.
 #include <windows.h>
 
+#include "fs/install_state.h"
 #include "fs/strings.h"
+#include "fs/user_interface.h"
 #include "resources/resource_ids.h"
-#include "startup/install_state.h"
 #include "ui/dialog_layout.h"
 #include "ui/prompt_dialogs.h"
-#include "ui/user_interface.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include <string.h>
 
+#include "fs/install_state.h"
+#include "fs/messages.h"
 #include "fs/os.h"
 #include "fs/paths.h"
 #include "fs/strings.h"
 #include "resources/resource_ids.h"
-#include "startup/install_state.h"
 #include "ui/dialog_layout.h"
-#include "ui/messages.h"
 #include "ui/prompt_dialogs.h"
 #include "ui/shell_services.h"
 

@@ -15,6 +15,8 @@ void restrict_library_search();
 // Loads a library by its full path in the system folder; null on failure.
 HMODULE load_system_library(const char* name);
 
+// Loads the common controls (once) and registers their window classes.
+void init_common_controls();
 void load_ui_libraries();
 void free_ui_libraries();
 

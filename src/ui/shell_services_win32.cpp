@@ -6,14 +6,15 @@
 
 #include <string.h>
 
+#include "fs/messages.h"
 #include "fs/os.h"
 #include "fs/strings.h"
-#include "ui/messages.h"
 
 namespace {
 
 HMODULE riched32_library;
 HMODULE riched20_library;
+HMODULE common_controls_library;
 IMalloc* shell_allocator;
 
 using AutoCompleteFunction = HRESULT(WINAPI*)(HWND, DWORD);
@@ -68,24 +69,33 @@ HMODULE load_system_library(const char* name) {
   return LoadLibraryA(path);
 }
 
+// The common controls are not imported: the loader would bind them, and what they import,
+// before the search is restricted. Loaded by name, they come through the manifest's activation
+// context (version 6 from the side-by-side store), else from the system folder, the only place
+// left to search; they stay loaded while the dialogs live.
+void init_common_controls() {
+  if (common_controls_library == nullptr) common_controls_library = LoadLibraryA("comctl32.dll");
+  if (common_controls_library == nullptr) return;
+  using InitControls = void(WINAPI*)();
+  auto init = reinterpret_cast<InitControls>(
+      reinterpret_cast<void*>(GetProcAddress(common_controls_library, "InitCommonControls")));
+  if (init != nullptr) init();
+  using InitControlsEx = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  auto init_ex = reinterpret_cast<InitControlsEx>(
+      reinterpret_cast<void*>(GetProcAddress(common_controls_library, "InitCommonControlsEx")));
+  if (init_ex != nullptr) {
+    INITCOMMONCONTROLSEX classes;
+    classes.dwSize = sizeof(classes);
+    classes.dwICC = ALL_COMMON_CONTROL_CLASSES;
+    init_ex(&classes);
+  }
+}
+
 void load_ui_libraries() {
   riched32_library = load_system_library("riched32.dll");
   riched20_library = load_system_library("riched20.dll");
 
-  InitCommonControls();
-  HMODULE common_controls = load_system_library("COMCTL32.DLL");
-  if (common_controls != nullptr) {
-    using InitControls = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-    auto init = reinterpret_cast<InitControls>(
-        reinterpret_cast<void*>(GetProcAddress(common_controls, "InitCommonControlsEx")));
-    if (init != nullptr) {
-      INITCOMMONCONTROLSEX classes;
-      classes.dwSize = sizeof(classes);
-      classes.dwICC = ALL_COMMON_CONTROL_CLASSES;
-      init(&classes);
-    }
-    FreeLibrary(common_controls);
-  }
+  init_common_controls();
 
   if (FAILED(SHGetMalloc(&shell_allocator))) shell_allocator = nullptr;
 }
@@ -94,6 +104,8 @@ void free_ui_libraries() {
   if (riched32_library != nullptr) FreeLibrary(riched32_library);
   if (riched20_library != nullptr) FreeLibrary(riched20_library);
   riched32_library = riched20_library = nullptr;
+  if (common_controls_library != nullptr) FreeLibrary(common_controls_library);
+  common_controls_library = nullptr;
   if (shell_allocator != nullptr) shell_allocator->Release();
   shell_allocator = nullptr;
 }
@@ -167,10 +179,27 @@ bool browse_for_file(HWND owner, const char* title, char* path, const char* file
     if (length > 0 && length < sizeof(current_folder)) dialog.lpstrInitialDir = current_folder;
   }
   dialog.Flags = OPEN_FILE_OPTIONS;
-  if (GetOpenFileNameA(&dialog)) return true;
-  if (CommDlgExtendedError() != INVALID_FILE_NAME_ERROR) return false;
-  path[0] = 0;
-  return GetOpenFileNameA(&dialog) != FALSE;
+
+  // The common dialogs are loaded for this one use, by full path: not imported, so that the
+  // loader does not bind them and what they import before the search is restricted.
+  HMODULE common_dialogs = load_system_library("comdlg32.dll");
+  if (common_dialogs == nullptr) return false;
+  using OpenFileFunction = BOOL(WINAPI*)(OPENFILENAMEA*);
+  using ErrorFunction = DWORD(WINAPI*)();
+  auto open_file = reinterpret_cast<OpenFileFunction>(
+      reinterpret_cast<void*>(GetProcAddress(common_dialogs, "GetOpenFileNameA")));
+  auto extended_error = reinterpret_cast<ErrorFunction>(
+      reinterpret_cast<void*>(GetProcAddress(common_dialogs, "CommDlgExtendedError")));
+  bool chosen = false;
+  if (open_file != nullptr && extended_error != nullptr) {
+    chosen = open_file(&dialog) != FALSE;
+    if (!chosen && extended_error() == INVALID_FILE_NAME_ERROR) {
+      path[0] = 0;
+      chosen = open_file(&dialog) != FALSE;
+    }
+  }
+  FreeLibrary(common_dialogs);
+  return chosen;
 }
 
 namespace {

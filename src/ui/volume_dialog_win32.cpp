@@ -2,12 +2,12 @@
 // first filter shows only files of the expected name.
 #include <windows.h>
 
+#include "fs/install_state.h"
+#include "fs/messages.h"
 #include "fs/paths.h"
 #include "fs/strings.h"
 #include "resources/resource_ids.h"
-#include "startup/install_state.h"
 #include "ui/dialog_layout.h"
-#include "ui/messages.h"
 #include "ui/prompt_dialogs.h"
 #include "ui/shell_services.h"
 

@@ -4,10 +4,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "extract/data_channel.h"
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
+#include "unpack/decoder_channel.h"
 
-BitReader::BitReader(DataChannel* source) : channel(source) {
+BitReader::BitReader(DecoderChannel* source) : channel(source) {
   buffer = static_cast<uint8_t*>(calloc(INPUT_BUFFER_SIZE + BUFFER_SLACK, 1));
   if (buffer == nullptr) report_memory_error();
 }

@@ -1,12 +1,12 @@
 // BitReader: a bit stream read most-significant bit first, one three-byte peek per field. The
-// LzDecoder's input reader is refilled from the DataChannel through refill_input; readers over a
+// LzDecoder's input reader is refilled from its DecoderChannel through refill_input; readers over a
 // filter record or program get a copy of their bytes and are never refilled.
 #pragma once
 
 #include <stdint.h>
 #include <string.h>
 
-class DataChannel;
+class DecoderChannel;
 
 class BitReader {
  public:
@@ -19,7 +19,7 @@ class BitReader {
   static constexpr int32_t REFILL_MARGIN = 30;
 
   // channel: the source of refill_input, or null for a reader that is never refilled.
-  explicit BitReader(DataChannel* channel = nullptr);
+  explicit BitReader(DecoderChannel* channel = nullptr);
   ~BitReader();
   BitReader(const BitReader&) = delete;
   BitReader& operator=(const BitReader&) = delete;
@@ -64,7 +64,7 @@ class BitReader {
   int32_t data_end = 0;
   int32_t refill_mark = 0;  // data_end - REFILL_MARGIN
   uint8_t* buffer;          // INPUT_BUFFER_SIZE + BUFFER_SLACK bytes, owned
-  DataChannel* channel;
+  DecoderChannel* channel;
 };
 
 // A BitReader's position held in a machine word for a hot decoding loop: the bits not yet

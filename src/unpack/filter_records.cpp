@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ bool FilterRecords::add_filter(const uint8_t* record, uint32_t length, uint32_t 
   record_reader.load(length > 0 ? record : &nothing, length);
   BitReader& bits = record_reader;
 
-  // 1-2. Which program.
+  // Which program.
   uint32_t index = last_program;
   if (first_byte & FLAG_PROGRAM) {
     const uint32_t n = FilterVM::read_number(bits);
@@ -86,7 +86,7 @@ bool FilterRecords::add_filter(const uint8_t* record, uint32_t length, uint32_t 
   const bool new_program = index == program_count;
   if (new_program && index >= MAX_PROGRAMS) return false;
 
-  // 4 (first half). Empty slots move to the tail; a full queue rejects the record.
+  // Empty slots move to the tail; a full queue rejects the record.
   uint32_t used = 0;
   for (uint32_t i = 0; i < pending_count; i++) {
     if (pending_filters[i] != nullptr) pending_filters[used++] = pending_filters[i];
@@ -104,11 +104,11 @@ bool FilterRecords::add_filter(const uint8_t* record, uint32_t length, uint32_t 
     return false;
   };
 
-  // 3, 5. run_count.
+  // The run count of the program.
   run->program_index = index;
   run->run_count = new_program ? 0 : program->run_count + 1;
 
-  // 6-8. The block.
+  // The block the filter runs on, from the window position.
   uint32_t start = FilterVM::read_number(bits);
   if (first_byte & FLAG_START_258) start += 258;
   run->region_start = (start + window_pos) & WINDOW_MASK;
@@ -116,7 +116,7 @@ bool FilterRecords::add_filter(const uint8_t* record, uint32_t length, uint32_t 
                                                    : (new_program ? 0 : prev_block_lengths[index]);
   run->next_lap = flushed_pos != window_pos && start >= ((flushed_pos - window_pos) & WINDOW_MASK);
 
-  // 10. Registers.
+  // Registers: the defaults, then those the record sets.
   uint32_t* regs = run->prog.start_regs;
   memset(regs, 0, sizeof run->prog.start_regs);
   regs[3] = FilterVM::GLOBAL_AREA;
@@ -129,7 +129,7 @@ bool FilterRecords::add_filter(const uint8_t* record, uint32_t length, uint32_t 
     }
   }
 
-  // 11. The bytecode of a new program.
+  // The bytecode of a new program.
   if (new_program) {
     const uint32_t size = FilterVM::read_number(bits);
     if (size == 0 || size > MAX_BYTECODE) return reject();
@@ -141,20 +141,20 @@ bool FilterRecords::add_filter(const uint8_t* record, uint32_t length, uint32_t 
     vm.compile_program(bytecode.data(), size, program->prog);
   }
 
-  // 12. The program's instructions and a copy of its constants.
+  // The program's instructions and a copy of its constants.
   run->prog.code_ref = program->prog.code;
   run->prog.instruction_count = program->prog.instruction_count;
   const size_t constants = program->prog.constants.length();
   if (constants > 0 && constants < FilterVM::GLOBAL_AREA_SIZE) run->prog.constants.append(program->prog.constants.data(), constants);
 
-  // 13. The global header.
+  // The global header.
   ByteBuffer& globals = run->prog.globals;
   globals.resize(FilterVM::GLOBAL_HEADER_SIZE);
   for (uint32_t k = 0; k < 7; k++) put_word(globals.data() + 4 * k, regs[k]);
   put_word(globals.data() + FilterVM::GLOBAL_BLOCK_LENGTH, run->region_length);
   put_word(globals.data() + FilterVM::GLOBAL_RUN_COUNT, run->run_count);
 
-  // 14. Globals of the record.
+  // Globals of the record.
   if (first_byte & FLAG_GLOBALS) {
     if (!room_for_byte(bits)) return reject();
     const uint32_t n = FilterVM::read_number(bits);
@@ -166,7 +166,7 @@ bool FilterRecords::add_filter(const uint8_t* record, uint32_t length, uint32_t 
     }
   }
 
-  // 15. Accepted: the program, its counts and the run take effect.
+  // Accepted: the program, its counts and the run take effect.
   if (new_program) {
     filter_programs[program_count++] = program;
   } else {

@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
 #include "unpack/standard_filters.h"
 
 namespace {
@@ -114,7 +114,7 @@ void FilterVM::read_operand(VmOperand& op, bool byte_mode) {
 }
 
 void FilterVM::compile_program(const uint8_t* bytecode, uint32_t size, VmProgram& program) {
-  // 1. A cleared buffer, so that the last instruction reads zeros past the bytecode.
+  // A cleared buffer, so that the last instruction reads zeros past the bytecode.
   memset(reader.buffer, 0, BitReader::INPUT_BUFFER_SIZE + BitReader::BUFFER_SLACK);
   reader.load(bytecode, size);
   uint8_t check = 0;
@@ -133,7 +133,7 @@ void FilterVM::compile_program(const uint8_t* bytecode, uint32_t size, VmProgram
   if (code == nullptr) report_memory_error();
   uint32_t count = 0;
   if (size > 0 && bytecode[0] == check) {
-    // 3. A known program runs natively.
+    // A known program runs natively.
     const uint32_t k = native_programs ? identify_standard_filter(size, bytecode) : 0;
     if (k != 0) {
       code[count].opcode = VM_BUILTIN;
@@ -141,14 +141,14 @@ void FilterVM::compile_program(const uint8_t* bytecode, uint32_t size, VmProgram
       count++;
       end = 0;
     }
-    // 4. Constants.
+    // Constants, when the flag bit says there are any.
     if (end > 0 && reader.read_bits(1) != 0) {
       const uint32_t n = read_number(reader) + 1;
       for (uint32_t i = 0; i < n && reader.byte_pos < end; i++) {
         program.constants.push_back(static_cast<uint8_t>(reader.read_bits(8)));
       }
     }
-    // 5. Instructions.
+    // Instructions.
     while (reader.byte_pos < end && count + 1 < capacity) {
       VmInstruction& in = code[count];
       const uint32_t v = reader.peek_bits();
@@ -180,7 +180,7 @@ void FilterVM::compile_program(const uint8_t* bytecode, uint32_t size, VmProgram
       count++;
     }
   }
-  // 6. The closing RET (the instruction was constructed as one).
+  // The closing RET (the instruction was constructed as one).
   code[count] = VmInstruction();
   count++;
   program.code = code;
@@ -189,7 +189,7 @@ void FilterVM::compile_program(const uint8_t* bytecode, uint32_t size, VmProgram
 
 uint32_t FilterVM::run_filter(VmProgram& program, uint32_t budget) {
   ensure_memory();
-  // 1-3.
+  // Registers, then globals and constants into the VM's memory; the stack at its top.
   memcpy(regs, program.start_regs, sizeof program.start_regs);
   regs[ZERO_REGISTER] = 0;
   size_t n = program.globals.length();
@@ -201,7 +201,7 @@ uint32_t FilterVM::run_filter(VmProgram& program, uint32_t budget) {
   regs[7] = STACK_TOP;
   flags = 0;
 
-  // 4.
+  // Run within the instruction budget; a program that fails becomes a bare RET for its next runs.
   VmInstruction* code = program.code_ref != nullptr ? program.code_ref : program.code;
   int32_t used = 0;
   if (code != nullptr && program.instruction_count > 0) {
@@ -210,14 +210,14 @@ uint32_t FilterVM::run_filter(VmProgram& program, uint32_t budget) {
     if (!execute_instructions(code, program.instruction_count, limit, used)) code[0] = VmInstruction();
   }
 
-  // 5.
+  // The output block, cut to nothing when it would run past the memory.
   uint32_t pos = read_word(GLOBAL_AREA + GLOBAL_BLOCK_POS) & MEMORY_MASK;
   uint32_t size = read_word(GLOBAL_AREA + GLOBAL_BLOCK_LENGTH) & MEMORY_MASK;
   if (pos + size >= MEMORY_SIZE) pos = size = 0;
   program.output = memory + pos;
   program.output_size = size;
 
-  // 6.
+  // The globals the program keeps for its next run.
   program.globals.clear();
   uint32_t keep = read_word(GLOBAL_AREA + GLOBAL_KEEP_SIZE);
   if (keep > MAX_KEPT_GLOBALS) keep = MAX_KEPT_GLOBALS;

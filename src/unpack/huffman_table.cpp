@@ -42,7 +42,7 @@ void fill_quick_table(HuffmanTable& table) {
 }  // namespace
 
 void build_huffman_table(HuffmanTable& table, const uint8_t* lengths, uint32_t count) {
-  // 1. Clear the symbols, count the lengths. Four interleaved counts: runs of one length (a
+  // Clear the symbols, count the lengths. Four interleaved counts: runs of one length (a
   // table header can be all zeros) would otherwise make each increment wait for the one before.
   uint32_t partial[4][16] = {};
   uint32_t s = 0;
@@ -59,7 +59,7 @@ void build_huffman_table(HuffmanTable& table, const uint8_t* lengths, uint32_t c
   table.limit[0] = 0;
   table.first_index[0] = 0;
 
-  // 2. Limits and first indexes. N stays below 299 << 16: no overflow.
+  // Limits and first indexes. N stays below 299 << 16: no overflow.
   uint32_t n = 0;
   for (uint32_t length = 1; length <= HuffmanTable::MAX_LENGTH; length++) {
     n = 2 * (n + count_of[length]);
@@ -68,7 +68,7 @@ void build_huffman_table(HuffmanTable& table, const uint8_t* lengths, uint32_t c
     table.first_index[length] = table.first_index[length - 1] + count_of[length - 1];
   }
 
-  // 3. Symbols by length, by value within one length.
+  // Symbols by length, by value within one length.
   uint32_t next[16];
   memcpy(next, table.first_index, sizeof next);
   for (s = 0; s < count; s++) {
@@ -76,7 +76,7 @@ void build_huffman_table(HuffmanTable& table, const uint8_t* lengths, uint32_t c
     if (length != 0) table.symbols[next[length]++] = static_cast<uint16_t>(s);
   }
 
-  // 4. Then the quick lookup of the short codes.
+  // Then the quick lookup of the short codes.
   table.symbol_count = count;
   fill_quick_table(table);
 }

@@ -37,25 +37,25 @@ bool LzDecoder::finish_block() {
 
 bool LzDecoder::read_block_header() {
   using namespace lz;
-  // 1-2. Enough input for the part before the first check, from a byte boundary.
+  // Enough input for the part before the first check, from a byte boundary.
   if (input.byte_pos > input.data_end - HEADER_START_BYTES && !input.refill_input()) return false;
   input.align_to_byte();
   const uint32_t bits = input.peek_bits();
 
-  // 3. The flag bit belongs to the PPM header's flag byte and is not consumed here.
+  // The flag bit belongs to the PPM header's flag byte and is not consumed here.
   if ((bits & BLOCK_PPM) != 0) {
     block_kind = PPM_BLOCK;
     return read_ppm_header();
   }
 
-  // 4. An LZ block; without the keep bit the new lengths are not changes of the old ones.
+  // An LZ block; without the keep bit the new lengths are not changes of the old ones.
   block_kind = LZ_BLOCK;
   last_low_bits = 0;
   low_bits_repeat = 0;
   if ((bits & BLOCK_KEEP_LENGTHS) == 0) memset(prev_lengths, 0, sizeof prev_lengths);
   input.skip_bits(2);
 
-  // 5. 15 is an escape: 15 0 is the length 15, 15 Z the next Z + 2 lengths 0.
+  // The length 15 is an escape: 15 0 is the length 15, 15 Z the next Z + 2 lengths 0.
   uint8_t code_lengths[CODE_LENGTH_SYMBOLS];
   for (uint32_t i = 0; i < CODE_LENGTH_SYMBOLS;) {
     const uint32_t length = input.read_bits(4);
@@ -72,7 +72,7 @@ bool LzDecoder::read_block_header() {
   }
   build_huffman_table(code_length_table, code_lengths, CODE_LENGTH_SYMBOLS);
 
-  // 6. Runs stop at the last length.
+  // Runs stop at the last length.
   uint8_t lengths[TABLE_LENGTHS];
   for (uint32_t i = 0; i < TABLE_LENGTHS;) {
     if (input.byte_pos > input.data_end - LENGTH_CODE_BYTES && !input.refill_input()) return false;
@@ -90,7 +90,7 @@ bool LzDecoder::read_block_header() {
     for (; run > 0 && i < TABLE_LENGTHS; run--) lengths[i++] = value;
   }
 
-  // 7-9. A header that ran past the end of the input builds nothing.
+  // A header that ran past the end of the input builds nothing.
   have_tables = true;
   if (input.byte_pos > input.data_end) return false;
   const uint8_t* slice = lengths;

@@ -5,8 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "extract/data_channel.h"
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
 
 namespace {
 
@@ -123,7 +122,8 @@ inline void push_recent(uint32_t* recent, uint32_t distance) {
 }
 
 // Copies a match to window position to (below WINDOW_SIZE); returns to + length, not wrapped.
-inline uint32_t copy_in_window(uint8_t* window, uint32_t to, uint32_t length, uint32_t distance) {
+// Inlined into the decoding loop even where the compiler would rather call it (32-bit builds).
+__attribute__((always_inline)) inline uint32_t copy_in_window(uint8_t* window, uint32_t to, uint32_t length, uint32_t distance) {
   constexpr uint32_t WINDOW_SIZE = LzDecoder::WINDOW_SIZE;
   const uint32_t from = (to - distance) & LzDecoder::WINDOW_MASK;
   if (to + length <= WINDOW_SIZE && from + length <= WINDOW_SIZE) {
@@ -147,7 +147,7 @@ inline uint32_t copy_in_window(uint8_t* window, uint32_t to, uint32_t length, ui
 
 }  // namespace
 
-LzDecoder::LzDecoder(DataChannel& data_channel) : input(&data_channel), channel(data_channel) {
+LzDecoder::LzDecoder(DecoderChannel& data_channel) : input(&data_channel), channel(data_channel) {
   // Zeroed once: a damaged first entry that copies from where nothing was written yet copies
   // zeros, never earlier contents of the heap.
   window = static_cast<uint8_t*>(calloc(WINDOW_SIZE, 1));

@@ -1,6 +1,6 @@
 // LzDecoder: method-29 decoding of one entry's packed data into its unpacked bytes, through a
 // 4 MB sliding window filled by literals and matches coded with Huffman tables. Packed bytes come
-// from the DataChannel's read_packed, unpacked bytes go to its write_unpacked.
+// from the DecoderChannel's read_packed, unpacked bytes go to its write_unpacked.
 //
 // Call sequence: construct once per extraction run (or per packed comment); for every entry set
 // expected_size, then unpack(unpack_version, solid). The outcome is judged by the caller from the
@@ -14,13 +14,13 @@
 #include <stdint.h>
 
 #include "unpack/bit_reader.h"
+#include "unpack/decoder_channel.h"
 #include "unpack/filter_records.h"
 #include "unpack/huffman_table.h"
 #include "unpack/lz_tables.h"
 #include "unpack/ppm_model.h"
 #include "unpack/range_decoder.h"
 
-class DataChannel;
 
 enum BlockKind : uint8_t { LZ_BLOCK = 0, PPM_BLOCK = 1 };
 
@@ -30,7 +30,7 @@ class LzDecoder {
   static constexpr uint32_t WINDOW_MASK = WINDOW_SIZE - 1;
 
   // Allocates the input buffer and the window, zeroed; exhausted memory is fatal.
-  explicit LzDecoder(DataChannel& channel);
+  explicit LzDecoder(DecoderChannel& channel);
   ~LzDecoder();
   LzDecoder(const LzDecoder&) = delete;
   LzDecoder& operator=(const LzDecoder&) = delete;
@@ -39,7 +39,7 @@ class LzDecoder {
   void unpack(uint32_t version, bool solid);
 
   BitReader input;
-  DataChannel& channel;
+  DecoderChannel& channel;
   bool have_tables = false;  // the next solid entry may go on with the current tables
   HuffmanTable main_table;
   HuffmanTable dist_table;

@@ -20,7 +20,7 @@ void LzDecoder::flush_window() {
   for (uint32_t i = 0; i < filters.pending_count; i++) {
     FilterEntry* run = pending[i];
     if (run == nullptr) continue;
-    // 1-2. A block one lap ahead, or not begun yet.
+    // A block one lap ahead, or not begun yet.
     if (run->next_lap) {
       run->next_lap = false;
       continue;
@@ -28,13 +28,13 @@ void LzDecoder::flush_window() {
     const uint32_t block_start = run->region_start;
     const uint32_t block_length = run->region_length;
     if (((block_start - start) & WINDOW_MASK) >= available) continue;
-    // 3. What comes before the block.
+    // What comes before the block.
     if (start != block_start) {
       write_window_range(start, block_start);
       start = block_start;
       available = (window_pos - start) & WINDOW_MASK;
     }
-    // 4. The output waits here until the whole block is in the window.
+    // The output waits here until the whole block is in the window.
     if (block_length > available) {
       for (uint32_t j = i; j < filters.pending_count; j++) {
         if (pending[j] != nullptr) pending[j]->next_lap = false;
@@ -42,7 +42,7 @@ void LzDecoder::flush_window() {
       flushed_pos = start;
       return;
     }
-    // 5. The block to VM address 0.
+    // The block to VM address 0.
     const uint32_t end = (block_start + block_length) & WINDOW_MASK;
     if (block_start < end || end == 0) {
       vm.copy_to_memory(0, window + block_start, block_length);
@@ -50,12 +50,12 @@ void LzDecoder::flush_window() {
       vm.copy_to_memory(0, window + block_start, WINDOW_SIZE - block_start);
       vm.copy_to_memory(WINDOW_SIZE - block_start, window, end);
     }
-    // 6-7.
+    // Run the filter on the block.
     filters.run(*run, produced_size);
     const uint8_t* output = run->prog.output;
     uint32_t output_size = run->prog.output_size;
     filters.delete_run(i);
-    // 8. Filters chained on the same block.
+    // Filters chained on the same block.
     while (i + 1 < filters.pending_count) {
       FilterEntry* next = pending[i + 1];
       if (next == nullptr || next->region_start != block_start || next->region_length != output_size || next->next_lap) break;
@@ -66,7 +66,7 @@ void LzDecoder::flush_window() {
       output_size = next->prog.output_size;
       filters.delete_run(i);
     }
-    // 9-10. The filtered block replaces the block of the window. Like all output it stops at
+    // The filtered block replaces the block of the window. Like all output it stops at
     // the entry's size.
     emit_bytes(output, output_size);
     start = end;

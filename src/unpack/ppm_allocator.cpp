@@ -5,7 +5,7 @@
 
 #include <stdlib.h>
 
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
 
 using ppm::CLASSES;
 using ppm::load16;

@@ -20,6 +20,7 @@ constexpr KnownProgram KNOWN_PROGRAMS[] = {
     {FILTER_PROGRAM_X86_LENGTH, FILTER_PROGRAM_X86_CRC, FILTER_E8E9},
     {FILTER_PROGRAM_DELTA_LENGTH, FILTER_PROGRAM_DELTA_CRC, FILTER_DELTA},
     {FILTER_PROGRAM_RGB_LENGTH, FILTER_PROGRAM_RGB_CRC, FILTER_RGB},
+    {FILTER_PROGRAM_AUDIO16_LENGTH, FILTER_PROGRAM_AUDIO16_CRC, FILTER_AUDIO16},
 };
 
 // In-place filters work below the global area; the others write their result after the block.
@@ -217,6 +218,41 @@ void audio_filter(FilterVM& vm) {
   }
 }
 
+// Our 16-bit audio program (audio16.asm), store for store: each sample is a 32-bit word written
+// two bytes after the one before, so its high half lands where the next sample goes and the
+// predictions read words whose high halves are the next samples' low ones (or, for the sample
+// before, the high half of its own store). Repeating the program's word loads and stores on VM
+// memory gives those bytes exactly, the last sample's stray high half included. Every address
+// stays below the global area: blocks reach at most 0x1DF00 bytes.
+void audio16_filter(FilterVM& vm) {
+  constexpr uint32_t AUDIO16_LIMIT = 0x1DF00;
+  constexpr uint32_t KEPT = FilterVM::GLOBAL_AREA + 0x40;  // the last 32 bytes of the run before
+  constexpr uint32_t KEPT_SIZE = 32;
+  constexpr uint32_t SAMPLE_COUNT = FilterVM::GLOBAL_AREA + 0x60;
+  const uint32_t length = vm.regs[4];
+  const uint32_t channels = vm.regs[0];
+  if (length >= AUDIO16_LIMIT || channels == 0 || channels > 8) return;
+  uint8_t* mem = vm.memory;
+  const uint32_t result = length + KEPT_SIZE;
+  set_output_pos(vm, result);
+  // The history before the first sample: silence on a stream's first run.
+  const bool first_run = vm.read_word(FilterVM::GLOBAL_AREA + FilterVM::GLOBAL_RUN_COUNT) == 0;
+  for (uint32_t i = 0; i < KEPT_SIZE; i += 4) store32(mem + length + i, first_run ? 0 : load32(mem + KEPT + i));
+  const uint32_t samples = length >> 1;
+  vm.write_word(SAMPLE_COUNT, samples);
+  const uint8_t* low = mem;
+  const uint8_t* high = mem + samples;
+  uint8_t* out = mem + result;
+  const uint32_t step = 2 * channels;
+  for (uint32_t i = 0; i < samples; i++, out += 2) {
+    const uint32_t coded = static_cast<uint32_t>(high[i]) << 8 | low[i];
+    const uint32_t difference = (coded >> 1) ^ (0u - (coded & 1));
+    store32(out, difference + 2 * load32(out - step) - load32(out - 2 * step));
+  }
+  memcpy(mem + KEPT, out - KEPT_SIZE, KEPT_SIZE);
+  vm.write_word(FilterVM::GLOBAL_AREA + FilterVM::GLOBAL_KEEP_SIZE, KEPT_SIZE);
+}
+
 void upcase_filter(FilterVM& vm) {
   const uint32_t length = vm.regs[4];
   if (length >= SPLIT_LIMIT) return;
@@ -255,6 +291,7 @@ void run_standard_filter(FilterVM& vm, uint32_t number) {
     case FILTER_AUDIO: audio_filter(vm); break;
     case FILTER_DELTA: delta_filter(vm); break;
     case FILTER_UPCASE: upcase_filter(vm); break;
+    case FILTER_AUDIO16: audio16_filter(vm); break;
     default: break;
   }
 }

@@ -17,6 +17,8 @@ enum StandardFilter : uint32_t {
   FILTER_AUDIO = 5,
   FILTER_DELTA = 6,
   FILTER_UPCASE = 7,
+  // Our own programs without a standard counterpart (src/pack/filter_programs).
+  FILTER_AUDIO16 = 8,
 };
 
 struct KnownProgram {
@@ -27,5 +29,5 @@ struct KnownProgram {
 
 // 0, or the filter whose program has this length and CRC-32.
 uint32_t identify_standard_filter(uint32_t length, const uint8_t* program);
-// Numbers outside 1..7 do nothing.
+// Numbers outside 1..8 do nothing.
 void run_standard_filter(FilterVM& vm, uint32_t number);

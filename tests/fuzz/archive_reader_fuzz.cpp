@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
-#include "archive/comment_reader.h"
 #include "archive/unicode_name.h"
+#include "extract/comment_reader.h"
 #include "support/xor_decryptor.h"
 
 namespace {

@@ -4,7 +4,7 @@
 //   1: filter records. Bytes 1-8 are the decoder's window and flushed positions, the rest is
 //      framed records read one after the other; after each accepted record its run is executed
 //      as a flush would, with the run before it chained when their blocks match.
-//   2: a standard filter. Byte 1 its number, bytes 2-29 R0..R6, the rest the block.
+//   2: a standard filter. Byte 1 its number (modulo 9), bytes 2-29 R0..R6, the rest the block.
 // Every run is given a small instruction budget, so that inputs stay fast.
 #include <stdint.h>
 #include <stdlib.h>
@@ -28,6 +28,9 @@ void check_output(const FilterVM& vm, const VmProgram& program) {
 void fuzz_bytecode(const uint8_t* data, size_t size) {
   if (size < 28) return;
   static FilterVM vm;
+  // Known programs run interpreted here (records run them natively), so that their seeds
+  // drive the interpreter with real code.
+  vm.native_programs = false;
   VmProgram program;
   for (int i = 0; i < 7; i++) program.start_regs[i] = word_at(data + 4 * i);
   vm.compile_program(data + 28, static_cast<uint32_t>(size - 28), program);
@@ -71,7 +74,7 @@ void fuzz_standard_filter(const uint8_t* data, size_t size) {
   const size_t block = size - 30 < FilterVM::MEMORY_SIZE ? size - 30 : FilterVM::MEMORY_SIZE;
   memcpy(vm.memory, data + 30, block);
   // Lengths far beyond the data are as good a test as any: the memory is there.
-  run_standard_filter(vm, data[1] & 7);
+  run_standard_filter(vm, data[1] % (FILTER_AUDIO16 + 1));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filter_programs.h"
+#include "unpack/standard_filters.h"
 #include "support/vm_bytecode.h"
 #include "seed_file.h"
 
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
     ok &= write_seed(folder, std::string("records_") + p.name + ".bin", runs);
   }
 
-  for (uint32_t number = 1; number <= 7; number++) {
+  for (uint32_t number = 1; number <= FILTER_AUDIO16; number++) {
     std::string block;
     for (int i = 0; i < 64; i++) block.push_back(static_cast<char>(i % 5 == 0 ? 0xE8 : i * 37));
     const std::string seed = std::string(1, 2) + std::string(1, static_cast<char>(number)) +

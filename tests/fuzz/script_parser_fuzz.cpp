@@ -9,11 +9,11 @@
 
 #include <string>
 
+#include "fs/install_state.h"
 #include "fs/strings.h"
 #include "script/script_lines.h"
 #include "script/script_phases.h"
 #include "script/text_block.h"
-#include "startup/install_state.h"
 #include "support/recording_script_host.h"
 
 namespace {

@@ -9,18 +9,18 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive_reader.h"
-#include "archive/comment_reader.h"
-#include "extract/error_reporter.h"
-#include "extract/extraction_options.h"
+#include "archive/extraction_options.h"
+#include "extract/comment_reader.h"
 #include "fs/crc32.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
+#include "fs/messages.h"
 #include "pack/archive_writer.h"
 #include "pack/byte_streams.h"
-#include "startup/install_state.h"
 #include "startup/script_source.h"
 #include "support/block_bytes.h"
 #include "support/recording_ui.h"
 #include "support/scratch_folder.h"
-#include "ui/messages.h"
 
 namespace {
 

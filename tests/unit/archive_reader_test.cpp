@@ -10,15 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive_reader.h"
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
+#include "fs/messages.h"
 #include "fs/os.h"
-#include "startup/install_state.h"
 #include "support/block_bytes.h"
 #include "support/recording_ui.h"
 #include "support/scratch_folder.h"
 #include "support/test_lead_bytes.h"
 #include "support/xor_decryptor.h"
-#include "ui/messages.h"
 
 namespace {
 

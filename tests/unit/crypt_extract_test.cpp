@@ -13,18 +13,18 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive_reader.h"
+#include "archive/extraction_options.h"
 #include "crypt/key_derivation.h"
-#include "extract/error_reporter.h"
-#include "extract/extraction_options.h"
 #include "extract/extractor.h"
-#include "fs/strings.h"
 #include "fs/crc32.h"
+#include "fs/error_reporter.h"
+#include "fs/messages.h"
+#include "fs/strings.h"
+#include "fs/user_interface.h"
 #include "support/lz_stream_writer.h"
 #include "support/recording_ui.h"
 #include "support/scratch_folder.h"
 #include "support/test_archive.h"
-#include "ui/messages.h"
-#include "ui/user_interface.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "crypt/crypt_context.h"
 #include "crypt/key_derivation.h"
 #include "crypt/sha1.h"
+#include "fs/secret_buffers.h"
 
 namespace {
 
@@ -210,3 +211,15 @@ TEST_F(CryptKeyCache, ClearWipesEverySlot) {
 }
 
 }  // namespace
+
+// A fatal stop wipes the cache through wipe_secrets, with every other listed buffer.
+TEST_F(CryptKeyCache, WipeSecretsClearsTheCache) {
+  CryptContext context;
+  context.set_key("pw", SALT, false);
+  ASSERT_STREQ(key_cache.slots[0].password, "pw");
+  wipe_secrets();
+  EXPECT_EQ(key_cache.next_slot, 0);
+  EXPECT_EQ(key_cache.slots[0].password[0], 0);
+  const uint8_t zero[16] = {};
+  EXPECT_EQ(memcmp(key_cache.slots[0].key, zero, sizeof zero), 0);
+}

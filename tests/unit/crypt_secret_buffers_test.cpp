@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "crypt/secret_buffers.h"
+#include "fs/secret_buffers.h"
 
 TEST(CryptSecretBuffers, WipeClearsRegisteredBuffersOnlyAndKeepsThemListed) {
   char kept[16], forgotten[16], plain[16];

@@ -12,10 +12,10 @@
 #include "extract/data_channel.h"
 #include "fs/crc32.h"
 #include "fs/disk_file.h"
+#include "fs/messages.h"
 #include "fs/strings.h"
 #include "support/recording_ui.h"
 #include "support/scratch_folder.h"
-#include "ui/messages.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "extract/error_reporter.h"
 #include "fs/disk_file.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
+#include "fs/messages.h"
 #include "fs/os.h"
-#include "startup/install_state.h"
+#include "fs/user_interface.h"
 #include "support/recording_ui.h"
-#include "ui/messages.h"
-#include "ui/user_interface.h"
 
 namespace {
 

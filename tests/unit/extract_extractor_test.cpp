@@ -12,18 +12,18 @@
 
 #include <gtest/gtest.h>
 
-#include "extract/error_reporter.h"
-#include "extract/extraction_options.h"
+#include "archive/extraction_options.h"
 #include "extract/extractor.h"
 #include "fs/directories.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
+#include "fs/messages.h"
 #include "fs/os.h"
 #include "fs/strings.h"
-#include "startup/install_state.h"
 #include "support/lz_stream_writer.h"
 #include "support/recording_ui.h"
 #include "support/scratch_folder.h"
 #include "support/test_archive.h"
-#include "ui/messages.h"
 
 namespace {
 

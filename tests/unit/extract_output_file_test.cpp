@@ -11,10 +11,10 @@
 #include <windows.h>
 #endif
 
-#include "extract/error_reporter.h"
 #include "extract/output_file.h"
 #include "fs/directories.h"
 #include "fs/disk_file.h"
+#include "fs/error_reporter.h"
 #include "fs/os.h"
 #include "fs/strings.h"
 #include "support/recording_ui.h"

@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "extract/error_reporter.h"
-#include "extract/extraction_options.h"
+#include "archive/extraction_options.h"
 #include "extract/extractor.h"
 #include "extract/security_descriptor.h"
 #include "extract/service_blocks.h"
 #include "fs/directories.h"
+#include "fs/error_reporter.h"
 #include "fs/os.h"
 #include "fs/strings.h"
 #include "pack/service_block_writer.h"

@@ -17,14 +17,15 @@ TEST(FsCrc32, CheckValue) {
   EXPECT_EQ(crc32_of("", 0), 0u);
 }
 
-// The sixteen-byte steps must give what the plain bitwise definition gives, for every length,
-// every alignment and any split of the input into updates.
+// The sixteen-byte steps and the folding of long inputs (where the processor has it) must give
+// what the plain bitwise definition gives, for every length, every alignment and any split of
+// the input into updates.
 TEST(FsCrc32, MatchesTheBitwiseDefinition) {
   std::mt19937 random(29);
   std::vector<uint8_t> data(1000);
   for (uint8_t& b : data) b = static_cast<uint8_t>(random());
   for (size_t start = 0; start < 9; start++) {
-    for (size_t length = 0; start + length <= 70; length++) {
+    for (size_t length = 0; start + length <= 600; length++) {
       uint32_t expected = parsed::bitwise_crc32(std::string(data.begin() + start, data.begin() + start + length));
       ASSERT_EQ(crc32_of(data.data() + start, length), expected) << start << "+" << length;
     }
@@ -32,7 +33,7 @@ TEST(FsCrc32, MatchesTheBitwiseDefinition) {
   uint32_t running = 0xFFFFFFFFu;
   size_t position = 0;
   while (position < data.size()) {
-    size_t piece = std::min<size_t>(random() % 23, data.size() - position);
+    size_t piece = std::min<size_t>(random() % 23 + (random() % 4 == 0 ? random() % 300 : 0), data.size() - position);
     running = crc32_update(running, data.data() + position, piece);
     position += piece;
   }

@@ -17,16 +17,16 @@
 #include <sys/resource.h>
 #endif
 
-#include "extract/error_reporter.h"
-#include "support/time_record.h"
 #include "fs/directories.h"
 #include "fs/disk_file.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
 #include "fs/os.h"
 #include "fs/times.h"
-#include "startup/install_state.h"
+#include "fs/user_interface.h"
 #include "support/recording_ui.h"
 #include "support/scratch_folder.h"
-#include "ui/user_interface.h"
+#include "support/time_record.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The delta, RGB and audio filters end to end: our delta and RGB programs interpreted give what
-// the native filters give (which is what lets the decoder run them natively), each packing
+// The delta, RGB and audio filters end to end: our delta, RGB and audio programs interpreted give
+// what the native filters give (which is what lets the decoder run them natively), each packing
 // transform is undone by its program, the headers and estimates pick the right filter, and
 // tables, WAV and BMP files go through zub's path intact and smaller, solid groups included.
 #include <string.h>
@@ -32,6 +32,8 @@ struct FilterRun {
   uint32_t r0 = 0;
   uint32_t r1 = 0;
   uint32_t run_count = 0;
+  std::string kept = std::string();  // globals a run before left behind (after the header), or none
+  uint8_t stale = 0;  // what VM memory holds outside the block before the run
 };
 
 class PackChannelFilters : public ScratchFolder {
@@ -40,7 +42,7 @@ class PackChannelFilters : public ScratchFolder {
   // runs before carry over) and returns the output block.
   std::string run(VmProgram& program, const FilterRun& r, ByteBuffer* kept = nullptr) {
     vm.ensure_memory();
-    memset(vm.memory, 0, FilterVM::MEMORY_SIZE);
+    memset(vm.memory, r.stale, FilterVM::MEMORY_SIZE);
     const uint32_t length = static_cast<uint32_t>(r.block.size());
     memcpy(vm.memory, r.block.data(), length < FilterVM::MEMORY_SIZE ? length : FilterVM::MEMORY_SIZE);
     memset(program.start_regs, 0, sizeof program.start_regs);
@@ -113,15 +115,45 @@ std::vector<FilterRun> rgb_runs() {
   return runs;
 }
 
-TEST_F(PackChannelFilters, OurDeltaAndRgbProgramsMatchTheNativeFilters) {
+// Audio: the history comes from the globals a run before kept (after a first run) and stale
+// memory sits where the first samples' predictions read past it.
+std::vector<FilterRun> audio_runs() {
+  std::vector<FilterRun> runs;
+  const uint32_t lengths[] = {0, 1, 2, 3, 7, 100, 4097, 0x1DEFF, 0x1DF00, 0x1DF01};
+  const uint32_t channels[] = {0, 1, 2, 3, 8, 9, 0x80000001u};
+  uint32_t seed = 300;
+  for (uint32_t length : lengths) {
+    for (uint32_t c : channels) {
+      for (uint32_t run_count : {0u, 3u}) {
+        runs.push_back({test_data::random_bytes(length, seed++), c, 0, run_count,
+                        test_data::random_bytes(40, seed++), static_cast<uint8_t>(seed)});
+      }
+    }
+  }
+  for (uint32_t c : {1u, 2u, 6u}) {
+    const std::string samples = media_data::wav(c, 0x1DF00 / (2 * c) + 1, c).substr(44);
+    const uint32_t length = 0x1DEFF / (2 * c) * (2 * c);
+    std::string packed(length, '\0');
+    AudioHistory history;
+    encode_audio_block(bytes(samples), length, c, history, reinterpret_cast<uint8_t*>(&packed[0]));
+    runs.push_back({packed, c});
+  }
+  return runs;
+}
+
+// Audio's native filter repeats the program's memory writes too: the whole of VM memory and
+// the globals kept for the next run must come out alike.
+TEST_F(PackChannelFilters, OurProgramsMatchTheNativeFilters) {
   struct Case {
     const uint8_t* code;
     uint32_t length;
     StandardFilter filter;
     std::vector<FilterRun> runs;
+    bool same_memory;
   } cases[] = {
-      {FILTER_PROGRAM_DELTA, FILTER_PROGRAM_DELTA_LENGTH, FILTER_DELTA, delta_runs()},
-      {FILTER_PROGRAM_RGB, FILTER_PROGRAM_RGB_LENGTH, FILTER_RGB, rgb_runs()},
+      {FILTER_PROGRAM_DELTA, FILTER_PROGRAM_DELTA_LENGTH, FILTER_DELTA, delta_runs(), false},
+      {FILTER_PROGRAM_RGB, FILTER_PROGRAM_RGB_LENGTH, FILTER_RGB, rgb_runs(), false},
+      {FILTER_PROGRAM_AUDIO16, FILTER_PROGRAM_AUDIO16_LENGTH, FILTER_AUDIO16, audio_runs(), true},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "filter " << c.filter);
@@ -131,13 +163,25 @@ TEST_F(PackChannelFilters, OurDeltaAndRgbProgramsMatchTheNativeFilters) {
     ASSERT_FALSE(compile(c.code, c.length, interpreted, false));
     size_t changed = 0;
     for (const FilterRun& r : c.runs) {
-      SCOPED_TRACE(testing::Message() << r.block.size() << " bytes, r0 " << r.r0 << ", r1 " << r.r1);
-      const std::string a = run(native, r);
+      SCOPED_TRACE(testing::Message() << r.block.size() << " bytes, r0 " << r.r0 << ", r1 " << r.r1 << ", run "
+                                      << r.run_count);
+      ByteBuffer native_kept, interpreted_kept;
+      for (ByteBuffer* kept : {&native_kept, &interpreted_kept}) {
+        kept->resize(FilterVM::GLOBAL_HEADER_SIZE + r.kept.size());
+        if (!r.kept.empty()) memcpy(kept->data() + FilterVM::GLOBAL_HEADER_SIZE, r.kept.data(), r.kept.size());
+      }
+      const std::string a = run(native, r, &native_kept);
       const uint32_t native_pos = vm.read_word(FilterVM::GLOBAL_AREA + FilterVM::GLOBAL_BLOCK_POS);
-      const std::string b = run(interpreted, r);
+      const std::string native_memory(reinterpret_cast<char*>(vm.memory), FilterVM::MEMORY_SIZE);
+      const std::string b = run(interpreted, r, &interpreted_kept);
       ASSERT_EQ(vm.read_word(FilterVM::GLOBAL_AREA + FilterVM::GLOBAL_BLOCK_POS), native_pos);
       ASSERT_EQ(a.size(), b.size());
       ASSERT_TRUE(a == b);
+      ASSERT_EQ(native_kept.length(), interpreted_kept.length());
+      ASSERT_EQ(memcmp(native_kept.data(), interpreted_kept.data(), native_kept.length()), 0);
+      if (c.same_memory) {
+        ASSERT_TRUE(native_memory == std::string(reinterpret_cast<char*>(vm.memory), FilterVM::MEMORY_SIZE));
+      }
       if (!a.empty() && a != r.block.substr(0, a.size())) changed++;
     }
     EXPECT_GT(changed, c.runs.size() / 4);
@@ -148,7 +192,7 @@ TEST_F(PackChannelFilters, EachProgramUndoesItsPackingTransform) {
   VmProgram delta, rgb, audio;
   compile(FILTER_PROGRAM_DELTA, FILTER_PROGRAM_DELTA_LENGTH, delta, false);
   compile(FILTER_PROGRAM_RGB, FILTER_PROGRAM_RGB_LENGTH, rgb, false);
-  ASSERT_FALSE(compile(FILTER_PROGRAM_AUDIO16, FILTER_PROGRAM_AUDIO16_LENGTH, audio, true));  // no native filter does this
+  compile(FILTER_PROGRAM_AUDIO16, FILTER_PROGRAM_AUDIO16_LENGTH, audio, false);
 
   const std::string table = media_data::table(7000, 4);
   for (uint32_t channels : {1u, 3u, 16u, 32u}) {

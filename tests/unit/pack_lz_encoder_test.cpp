@@ -15,13 +15,13 @@
 
 #include <gtest/gtest.h>
 
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
 #include "pack/lz_encoder.h"
-#include "startup/install_state.h"
 #include "support/packed_archive.h"
-#include "support/wine_dlls.h"
 #include "support/recording_ui.h"
 #include "support/scratch_folder.h"
+#include "support/wine_dlls.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "extract/error_reporter.h"
 #include "fs/crc32.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
 #include "pack/ppm_block_encoder.h"
 #include "pack/ppm_encoder.h"
-#include "startup/install_state.h"
 #include "support/generated_data.h"
 #include "support/packed_archive.h"
 #include "support/recording_ui.h"

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "fs/install_state.h"
 #include "fs/os.h"
 #include "fs/strings.h"
 #include "script/script_path.h"
 #include "script/script_phases.h"
-#include "startup/install_state.h"
 #include "support/recording_script_host.h"
 
 namespace {

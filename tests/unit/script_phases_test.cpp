@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fs/install_state.h"
 #include "script/script_phases.h"
-#include "startup/install_state.h"
 #include "support/recording_script_host.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "fs/install_state.h"
 #include "fs/os.h"
 #include "script/script_phases.h"
 #include "script/temp_mode.h"
-#include "startup/install_state.h"
 #include "support/recording_script_host.h"
 #include "support/scratch_folder.h"
 #include "support/test_lead_bytes.h"

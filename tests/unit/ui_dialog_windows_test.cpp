@@ -12,16 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include "fs/install_state.h"
 #include "fs/os.h"
 #include "fs/strings.h"
-#include "startup/install_state.h"
+#include "fs/user_interface.h"
 #include "support/scratch_folder.h"
 #include "ui/browser_site_win32.h"
 #include "ui/dialog_layout.h"
 #include "ui/html_view.h"
 #include "ui/message_table.h"
 #include "ui/prompt_dialogs.h"
-#include "ui/user_interface.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "fs/install_state.h"
+#include "fs/messages.h"
 #include "fs/os.h"
-#include "startup/install_state.h"
+#include "fs/user_interface.h"
 #include "support/recording_ui.h"
-#include "ui/messages.h"
-#include "ui/user_interface.h"
 
 namespace {
 

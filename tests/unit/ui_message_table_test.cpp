@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fs/messages.h"
 #include "support/scratch_folder.h"
 #include "ui/message_table.h"
-#include "ui/messages.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "fs/install_state.h"
 #include "fs/strings.h"
+#include "fs/user_interface.h"
 #include "resources/resource_ids.h"
 #include "script/script_host.h"
-#include "startup/install_state.h"
 #include "support/scratch_folder.h"
 #include "ui/html_view.h"
 #include "ui/prompt_dialogs.h"
-#include "ui/user_interface.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/messages.h"
+#include "fs/messages.h"
 #include "ui/string_table.h"
 
 namespace {

@@ -45,3 +45,11 @@ foreach(scenario ${ZUB_INSTALLER_SCENARIOS})
     $<TARGET_FILE:zub> $<TARGET_FILE:zubsfx> $<TARGET_FILE:gui_driver>)
   set_tests_properties(installer_${scenario}_wine PROPERTIES TIMEOUT 180)
 endforeach()
+
+# No library from the installer's folder (tests/wine/planted_dlls.sh).
+add_library(planted_marker SHARED ${CMAKE_CURRENT_LIST_DIR}/planted_marker.cpp)
+set_target_properties(planted_marker PROPERTIES PREFIX "")
+add_executable(bare_name_load ${CMAKE_CURRENT_LIST_DIR}/bare_name_load.cpp)
+zub_wine_test(installer_planted_dlls_wine ${CMAKE_CURRENT_LIST_DIR}/planted_dlls.sh
+  $<TARGET_FILE:zub> $<TARGET_FILE:zubsfx> $<TARGET_FILE:planted_marker> $<TARGET_FILE:bare_name_load>)
+set_tests_properties(installer_planted_dlls_wine PROPERTIES TIMEOUT 300)

@@ -3,10 +3,10 @@
 // one with exit code 255.
 #include <gtest/gtest.h>
 
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
+#include "fs/user_interface.h"
 #include "script/script_phases.h"
-#include "startup/install_state.h"
-#include "ui/user_interface.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/user_interface.h"
+#include "fs/user_interface.h"
 
 class RecordingUi final : public UserInterface {
  public:

@@ -1,9 +1,9 @@
-#include "extract/extraction_options.h"
+#include "archive/extraction_options.h"
 
 #include <string.h>
 
-#include "crypt/secret_buffers.h"
-#include "crypt/secure_wipe.h"
+#include "fs/secret_buffers.h"
+#include "fs/secure_wipe.h"
 
 ExtractionOptions::ExtractionOptions()
     : command(), dest_path(), dest_path_wide(), password(), process_security(false), set_mtime(4),

@@ -1,4 +1,4 @@
-#include "crypt/secure_wipe.h"
+#include "fs/secure_wipe.h"
 
 #include <stdint.h>
 

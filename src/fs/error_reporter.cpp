@@ -1,13 +1,13 @@
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
 
-#include "crypt/secret_buffers.h"
+#include "fs/secret_buffers.h"
 
 #include "fs/crc32.h"
 #include "fs/disk_file.h"
+#include "fs/messages.h"
 #include "fs/os.h"
 #include "fs/strings.h"
-#include "ui/messages.h"
-#include "ui/user_interface.h"
+#include "fs/user_interface.h"
 
 ErrorReporter error_reporter;
 

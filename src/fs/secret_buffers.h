@@ -12,6 +12,6 @@ constexpr int SECRET_SLOTS = 32;
 
 void register_secret(void* data, size_t size);
 void forget_secret(void* data);
-// Wipes every registered buffer (they stay registered, so later passwords are wiped again) and
-// the derived-key cache.
+// Wipes every registered buffer (they stay registered, so later passwords are wiped again); the
+// derived-key cache is one of them.
 void wipe_secrets();

@@ -1,14 +1,14 @@
-#include "archive/comment_reader.h"
+#include "extract/comment_reader.h"
 
 #include <string.h>
 
 #include <new>
 
 #include "archive/archive_reader.h"
+#include "archive/extraction_options.h"
 #include "extract/data_channel.h"
-#include "extract/error_reporter.h"
-#include "extract/extraction_options.h"
 #include "fs/disk_file.h"
+#include "fs/error_reporter.h"
 #include "fs/strings.h"
 #include "unpack/lz_decoder.h"
 
@@ -65,40 +65,40 @@ bool read_comment(ArchiveReader& reader, ByteBuffer& text) {
 
 bool read_service_data(ArchiveReader& reader, ByteBuffer* memory, DiskFile* file) {
   EntryHeader& sub = reader.sub_header;
-  // 1.
+  // A damaged header is not trusted.
   if (reader.computed_crc != sub.head_crc) {
     set_exit_code(EXIT_CRC);
     return false;
   }
-  // 2.
+  // Only methods and versions this reader knows.
   if (sub.method < METHOD_STORE || sub.method > METHOD_STORE + 5 || sub.unpack_version > HIGHEST_UNPACK_VERSION)
     return false;
-  // 3. Nothing stored: right only for data that is empty.
+  // Nothing stored: right only for data that is empty.
   if (sub.packed_size == 0 && (sub.head_flags & FILE_SPLIT_AFTER) == 0) {
     if (sub.unpacked_size == 0) return true;
     set_exit_code(EXIT_CRC);
     return false;
   }
-  // 4.
+  // The channel that carries the data.
   DataChannel channel;
-  // 5.
+  // Into memory when the caller asks for it.
   if (memory != nullptr) {
     memory->resize(sub.unpacked_size);
     channel.set_memory_target(memory->data(), sub.unpacked_size);
   }
-  // 6.
+  // Encrypted data needs the password.
   if (sub.head_flags & FILE_ENCRYPTED) {
     const char* password = reader.options->password;
     if (password[0] == 0) return false;
     channel.set_decryption(sub.unpack_version, password, (sub.head_flags & FILE_SALT) ? sub.salt : nullptr);
   }
-  // 7.
+  // The packed data comes from the archive, without progress shown.
   channel.packed_remaining = sub.packed_size;
   channel.show_progress = false;
   channel.set_files(&reader, file);
   channel.split_after = (sub.head_flags & FILE_SPLIT_AFTER) != 0;
   channel.sub_header = &sub;
-  // 8.
+  // Stored data is copied, packed data decoded.
   if (sub.method == METHOD_STORE) {
     channel.copy_stored(sub.unpacked_size);
   } else {
@@ -108,7 +108,7 @@ bool read_service_data(ArchiveReader& reader, ByteBuffer* memory, DiskFile* file
     decoder->unpack(sub.unpack_version, false);
     delete decoder;
   }
-  // 9. Data that ends short of its size would leave the rest of the buffer, or of the file,
+  // Data that ends short of its size would leave the rest of the buffer, or of the file,
   // as it was; its CRC alone cannot tell, as it covers only what came.
   if (~channel.unpacked_crc != sub.data_crc || channel.unpacked_written != static_cast<int64_t>(sub.unpacked_size)) {
     set_exit_code(EXIT_CRC);

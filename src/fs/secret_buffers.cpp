@@ -1,7 +1,6 @@
-#include "crypt/secret_buffers.h"
+#include "fs/secret_buffers.h"
 
-#include "crypt/key_derivation.h"
-#include "crypt/secure_wipe.h"
+#include "fs/secure_wipe.h"
 
 namespace {
 
@@ -36,5 +35,4 @@ void wipe_secrets() {
   for (SecretSlot& slot : secret_slots) {
     if (slot.data != nullptr) secure_wipe(slot.data, slot.size);
   }
-  key_cache.clear();
 }

@@ -1,12 +1,12 @@
-#include "ui/user_interface.h"
+#include "fs/user_interface.h"
 
 #include <stdarg.h>
 
-#include "extract/error_reporter.h"
+#include "fs/error_reporter.h"
+#include "fs/install_state.h"
+#include "fs/messages.h"
 #include "fs/os.h"
 #include "fs/paths.h"
-#include "startup/install_state.h"
-#include "ui/messages.h"
 
 namespace {
 

@@ -1,0 +1,3 @@
+#include "fs/install_state.h"
+
+InstallState install_state;

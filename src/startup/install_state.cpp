@@ -1,3 +1,0 @@
-#include "startup/install_state.h"
-
-InstallState install_state;
