@@ -331,21 +331,26 @@ middle() { echo $(($(stat -c %s "$1") / 2)); }
 
 zub a -q -m0 dmg_stored.zub packtree/text/sources.txt > /dev/null 2>&1 || fail "zub a -m0 of sources.txt exit $?"
 zub a -q -psecret -m3 dmg_enc.zub packtree/text/sources.txt > /dev/null 2>&1 || fail "zub a -p of sources.txt exit $?"
+# The PPM and solid archives hold one large file behind at most a small one, so that the byte
+# in the middle is always in packed data, never in a header, whatever the build's program bytes.
+zub a -q --ppm=2:1 dmg_ppm.zub packtree/text/sources.txt > /dev/null 2>&1 || fail "zub a --ppm of sources.txt exit $?"
+zub a -q -s -m3 dmg_solid.zub packtree/small/part1.txt packtree/text/sources.txt > /dev/null 2>&1 \
+  || fail "zub a -s of two files exit $?"
 damaged_copy stored.zub dmg_stored.zub "$(middle dmg_stored.zub)"
 damaged_copy lz.zub src3.zub "$(middle src3.zub)"
-damaged_copy ppm.zub "ppm__ppm_2_1.zub" "$(middle "ppm__ppm_2_1.zub")"
+damaged_copy ppm.zub dmg_ppm.zub "$(middle dmg_ppm.zub)"
 damaged_copy filtered.zub ch_table.dat.zub "$(middle ch_table.dat.zub)"
 damaged_copy enc.zub dmg_enc.zub "$(middle dmg_enc.zub)"
-damaged_copy solid.zub ps3.zub "$(middle ps3.zub)"
+damaged_copy solid.zub dmg_solid.zub "$(middle dmg_solid.zub)"
 cp t.zub data.zub
 flip data.zub "$(($(offset_of hello-marker data.zub) + 3))"
 
 damaged stored 3 'CRC failed in packtree\text\sources.txt' stored.zub
 damaged lz 3 'CRC failed in packtree\text\sources.txt' lz.zub
-damaged ppm 3 'CRC failed in ppmtree\' ppm.zub
+damaged ppm 3 'CRC failed in packtree\text\sources.txt' ppm.zub
 damaged filtered 3 'CRC failed in chtree\table.dat' filtered.zub
 damaged encrypted 3 'CRC failed in the encrypted file packtree\text\sources.txt' -psecret enc.zub
-damaged solid 3 'CRC failed in packtree\' solid.zub
+damaged solid 3 'CRC failed in packtree\text\sources.txt' solid.zub
 damaged small_stored 3 'CRC failed in tree\hello.txt' data.zub 'tree\hello.txt'
 damaged volume 3 'Packed data CRC failed in voltree' voldmg/set.part1.zub
 damaged password 3 'CRC failed in the encrypted file packtree\text\sources.txt (wrong password ?)' \
