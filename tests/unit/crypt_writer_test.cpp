@@ -201,7 +201,8 @@ TEST_F(CryptWriter, VersionFlagFollowsEncryptVersionAndUnpackVersion) {
   const std::string salt = bytes.substr(21, 8);
   std::string first = decrypt(bytes.substr(29, 16), password, salt, true);
   EXPECT_EQ(byte_at(first, 2), static_cast<uint32_t>(BLOCK_FILE));
-  EXPECT_NE(byte_at(decrypt(bytes.substr(29, 16), password, salt, false), 2), static_cast<uint32_t>(BLOCK_FILE));
+  // The whole unit, not one byte: a wrong key gives 116 in any one byte once in 256 salts.
+  EXPECT_NE(decrypt(bytes.substr(29, 16), password, salt, false), first);
   size_t size = u16_at(first, 5);
   std::string header = decrypt(bytes.substr(29, whole_units(size)), password, salt, true).substr(0, size);
   Block b = parsed::parse_block(header + bytes.substr(29 + whole_units(size)), 0);
