@@ -29,7 +29,7 @@ const char usage_text[] =
     "                       otherwise filtered where it pays)\n"
     "      --ppm[=ORDER[:MB]]  PPM blocks for every packed file: a context model of\n"
     "                       ORDER 2..64 in 1..256 MB (default 10:128); -m4 and -m5 use\n"
-    "                       PPM blocks by themselves for files that look like text\n"
+    "                       PPM blocks by themselves where they pack smaller\n"
     "      -vSIZE[k|m]      volumes of at most SIZE bytes (k: x1024, m: x1048576; 1024 at\n"
     "                       least): set.zub becomes set.part1.zub, set.part2.zub, ... (part01\n"
     "                       when there are ten or more); an entry that does not fit goes on\n"

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "fs/error_reporter.h"
+#include "pack/data_kind.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ constexpr size_t TOKEN_CAPACITY = OptimalParser<BinaryTreeFinder>::RUN_LENGTH > 
                                       : FLUSH_TOKENS;
 constexpr uint32_t FIRST_POSITION = LZ_WINDOW_SIZE + 1;
 constexpr uint32_t LITERAL_SAMPLE = 1u << 16;
+// The unit of the choice between LZ and PPM blocks: large enough that a switch and its headers
+// cost little, small enough to follow the files of an archive.
+constexpr uint32_t SEGMENT = 1u << 19;
 
 template <class T, class... Args>
 T* create(Args&&... args) {
@@ -64,14 +68,28 @@ LzEncoder::LzEncoder(int level, uint32_t rebase_above) : tokens_(TOKEN_CAPACITY)
 }
 
 LzEncoder::~LzEncoder() {
+  delete ppm_;
+  delete chooser_;
   delete lazy_parser_;
   delete optimal_parser_;
   delete chain_finder_;
   delete tree_finder_;
 }
 
+void LzEncoder::enable_ppm_blocks(const PpmSettings& settings) {
+  if (ppm_ != nullptr) return;
+  ppm_ = create<PpmBlockEncoder>(settings);
+  chooser_ = create<BlockKindChooser>(settings);
+}
+
 void LzEncoder::begin_entry(bool solid) {
   fresh_literals_ = true;
+  in_ppm_ = false;  // the entry before ended its PPM block, if any
+  if (ppm_ != nullptr && !(solid && started_)) {
+    // The decoder may begin at this entry: a model of its own, the first escape value.
+    ppm_->restart_stream();
+    ppm_reset_due_ = true;
+  }
   if (solid && started_) {
     writer_.begin_entry(true);
     return;
@@ -126,19 +144,89 @@ void LzEncoder::write(const uint8_t* data, size_t size) {
   }
 }
 
+void LzEncoder::set_fresh_literals() {
+  if (!fresh_literals_ || window_.end() <= parse_pos_) return;
+  uint32_t counts[256] = {};
+  uint32_t sample = window_.end() - parse_pos_;
+  if (sample > LITERAL_SAMPLE) sample = LITERAL_SAMPLE;
+  const uint8_t* p = window_.at(parse_pos_);
+  for (uint32_t i = 0; i < sample; i++) counts[p[i]]++;
+  writer_.prices().set_literals(counts);
+  fresh_literals_ = false;
+}
+
+void LzEncoder::parse_segments(bool final) {
+  // Only whole segments are coded before the end, so that the choices never depend on how
+  // the input was cut into pieces.
+  for (;;) {
+    const uint32_t available = window_.end() - parse_pos_;
+    if (available == 0 || (!final && available < SEGMENT)) return;
+    const uint32_t size = available < SEGMENT ? available : SEGMENT;
+    if (chooser_->prefer_ppm(window_.at(parse_pos_), size)) {
+      code_ppm_segment(parse_pos_ + size);
+    } else {
+      code_lz_segment(parse_pos_ + size);
+    }
+  }
+}
+
+void LzEncoder::take_ppm_output() {
+  writer_.put_block_bytes(ppm_->output_data(), ppm_->output_size());
+  ppm_->take_output();
+}
+
+void LzEncoder::leave_ppm_block() {
+  if (!in_ppm_) return;
+  ppm_->end_block_for_next_header();
+  take_ppm_output();
+  in_ppm_ = false;
+}
+
+void LzEncoder::code_lz_segment(uint32_t end) {
+  leave_ppm_block();
+  set_fresh_literals();
+  // Matches end with the segment: the next one may be coded in a PPM block.
+  const ParseRange range{end, end, history_start_};
+  while (parse_pos_ < end) parse_step(range);
+}
+
+void LzEncoder::parse_step(const ParseRange& range) {
+  if (optimal_) {
+    optimal_parser_->parse(parse_pos_, range, state_, writer_.prices(), tokens_);
+    flush_tokens();
+  } else {
+    lazy_parser_->parse(parse_pos_, range, state_, writer_.prices(), tokens_, FLUSH_TOKENS);
+    if (tokens_.count() >= FLUSH_TOKENS) flush_tokens();
+  }
+}
+
+void LzEncoder::code_ppm_segment(uint32_t end) {
+  if (!in_ppm_) {
+    flush_tokens();
+    writer_.leave_block();
+    ppm_->begin_block(ppm_reset_due_);
+    ppm_reset_due_ = false;
+    in_ppm_ = true;
+  }
+  ppm_->write(window_.at(parse_pos_), end - parse_pos_);
+  take_ppm_output();
+  ppm_bytes_ += end - parse_pos_;
+  // The match finders never see these positions: later LZ blocks find no matches in them,
+  // which costs little where the kind of data changes and saves a search per byte.
+  parse_pos_ = end;
+  if (lazy_parser_) lazy_parser_->restart(end);
+  if (optimal_parser_) optimal_parser_->restart(end);
+}
+
 void LzEncoder::parse_available(bool final) {
+  if (ppm_ != nullptr) {
+    parse_segments(final);
+    return;
+  }
   // The first parse of an entry waits for a full sample, so that its result never depends on
   // how the input was cut into pieces.
   if (fresh_literals_ && !final && window_.end() - parse_pos_ < LITERAL_SAMPLE) return;
-  if (fresh_literals_ && window_.end() > parse_pos_) {
-    uint32_t counts[256] = {};
-    uint32_t sample = window_.end() - parse_pos_;
-    if (sample > LITERAL_SAMPLE) sample = LITERAL_SAMPLE;
-    const uint8_t* p = window_.at(parse_pos_);
-    for (uint32_t i = 0; i < sample; i++) counts[p[i]]++;
-    writer_.prices().set_literals(counts);
-    fresh_literals_ = false;
-  }
+  set_fresh_literals();
   for (;;) {
     uint32_t end = window_.end();
     if (parse_pos_ >= end) return;
@@ -148,19 +236,14 @@ void LzEncoder::parse_available(bool final) {
       limit = end - LOOKAHEAD;
       if (optimal_ && limit - parse_pos_ < OptimalParser<BinaryTreeFinder>::RUN_LENGTH) return;
     }
-    ParseRange range{limit, end, history_start_};
-    if (optimal_) {
-      optimal_parser_->parse(parse_pos_, range, state_, writer_.prices(), tokens_);
-      flush_tokens();
-    } else {
-      lazy_parser_->parse(parse_pos_, range, state_, writer_.prices(), tokens_, FLUSH_TOKENS);
-      if (tokens_.count() >= FLUSH_TOKENS) flush_tokens();
-      if (!final && parse_pos_ >= limit) return;
-    }
+    parse_step(ParseRange{limit, end, history_start_});
+    if (!optimal_ && !final && parse_pos_ >= limit) return;
   }
 }
 
 void LzEncoder::add_filter_record(const uint8_t* record, size_t size) {
+  // Records go into LZ blocks only; a PPM block in progress ends here.
+  leave_ppm_block();
   if (tokens_.room() == 0) flush_tokens();
   tokens_.push(writer_.queue_filter_record(record, size));
 }
@@ -172,6 +255,12 @@ void LzEncoder::flush_tokens() {
 
 void LzEncoder::end_entry(bool next_continues) {
   parse_available(true);
+  if (in_ppm_) {
+    // The next entry, solid or not, starts with a block header of its own.
+    ppm_->end_entry(next_continues);
+    take_ppm_output();
+    return;
+  }
   flush_tokens();
   writer_.end_entry(!next_continues);
 }

@@ -1,4 +1,6 @@
-// LzEncoder: method-29 compression of a stream of entries, LZ blocks only. Data comes in pieces
+// LzEncoder: method-29 compression of a stream of entries in LZ blocks, and with PPM blocks
+// enabled, in PPM blocks for the segments of half a megabyte that a trial finds them better
+// for (the stream switches between the kinds and back as the data changes). Data comes in pieces
 // of any size and never needs to be held whole: the encoder keeps the 4 MB window and a few
 // megabytes read ahead, parses as the lookahead allows and hands finished bytes out.
 //
@@ -20,6 +22,9 @@
 #include "pack/lz_token.h"
 #include "pack/match_finder.h"
 #include "pack/optimal_parser.h"
+#include "pack/ppm_block_encoder.h"
+
+class BlockKindChooser;
 
 constexpr int LZ_LEVEL_FASTEST = 1;
 constexpr int LZ_LEVEL_BEST = 5;
@@ -33,6 +38,13 @@ class LzEncoder {
   // sizes) to take that path without gigabytes of input.
   explicit LzEncoder(int level, uint32_t rebase_above = REBASE_ABOVE);
   ~LzEncoder();
+
+  // From the next entry on, segments that a trial finds PPM blocks better for are coded in
+  // PPM blocks with this model, the rest in LZ blocks, within one stream.
+  void enable_ppm_blocks(const PpmSettings& settings);
+  // Bytes coded in PPM blocks so far.
+  uint64_t ppm_bytes() const { return ppm_bytes_; }
+
   LzEncoder(const LzEncoder&) = delete;
   LzEncoder& operator=(const LzEncoder&) = delete;
 
@@ -62,6 +74,15 @@ class LzEncoder {
   void parse_available(bool final);
   void flush_tokens();
   void rebase_if_needed();
+  void set_fresh_literals();
+  // Mixed streams: segment by segment, each wholly in one kind of block.
+  void parse_segments(bool final);
+  void code_lz_segment(uint32_t end);
+  // One call of the parser over range, its tokens flushed when due.
+  void parse_step(const ParseRange& range);
+  void code_ppm_segment(uint32_t end);
+  void take_ppm_output();
+  void leave_ppm_block();
 
   bool optimal_;
   InputWindow window_;
@@ -79,4 +100,10 @@ class LzEncoder {
   int rebase_count_ = 0;
   uint32_t parse_pos_;          // first position not yet coded
   uint32_t history_start_;      // distances reach no further back
+
+  PpmBlockEncoder* ppm_ = nullptr;
+  BlockKindChooser* chooser_ = nullptr;
+  bool in_ppm_ = false;         // the stream is inside a PPM block
+  bool ppm_reset_due_ = true;   // the next PPM block starts a fresh model
+  uint64_t ppm_bytes_ = 0;
 };

@@ -201,3 +201,10 @@ void PpmBlockEncoder::begin_block(bool reset) {
   write_header(reset || !encoder_.has_model(), false);
   match_floor_ = coded_;
 }
+
+void PpmBlockEncoder::restart_stream() {
+  started_ = true;
+  escape_ = 2;
+  escape_open_ = false;
+  header_due_ = false;
+}

@@ -235,6 +235,29 @@ TEST_F(PackLzEncoder, PiecesOfAnySizeGiveTheSameBytes) {
   }
 }
 
+// -m4 and -m5 switch between LZ and PPM blocks inside entries and across solid entries, both
+// ways, with LZ matches reaching back over PPM-coded bytes; the result beats LZ blocks alone.
+TEST_F(PackLzEncoder, MixedBlocksFollowTheData) {
+  // No file repeats another: PPM blocks would then lose the long matches.
+  std::vector<std::string> files = {text(600000, 41) + records(700000, 42) + text(700000, 43) + records(90000, 44),
+                                    records(300000, 45), text(700000, 46), text(20000, 47),
+                                    sparse(800000, 48) + text(550000, 49)};
+  PpmSettings ppm;
+  ppm.order = 6;
+  ppm.memory_mb = 16;
+  size_t total = 0;
+  for (const std::string& f : files) total += f.size();
+  for (bool solid : {true, false}) {
+    LzEncoder mixed(4);
+    mixed.enable_ppm_blocks(ppm);
+    PackedArchiveResult both = round_trip(files, 4, solid, true, &mixed);
+    EXPECT_GT(mixed.ppm_bytes(), total / 3) << solid;
+    EXPECT_LT(mixed.ppm_bytes(), total * 2 / 3) << solid;
+    PackedArchiveResult lz_only = round_trip(files, 4, solid, true);
+    EXPECT_LT(both.archive_size, lz_only.archive_size) << solid;
+  }
+}
+
 TEST_F(PackLzEncoder, IncompressibleEntriesAreStoredOutsideSolidStreams) {
   std::string noise = random_bytes(200000, 31);
   std::string path = name("stored.zub");
