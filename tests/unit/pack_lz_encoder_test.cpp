@@ -213,6 +213,38 @@ TEST_F(PackLzEncoder, SolidGroupsContinueTheStream) {
   }
 }
 
+// Runs of a few phrases over a tiny alphabet, slightly mutated: long equal stretches that end
+// inside an entry, where the match tree sees only the bytes up to the end of what came in.
+std::vector<std::string> phrase_files(uint32_t seed) {
+  std::mt19937 random(seed);
+  auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  std::string alphabet;
+  for (uint32_t i = 0, n = 2 + below(3); i < n; i++) alphabet += static_cast<char>(random());
+  std::vector<std::string> phrases(2 + below(7));
+  for (std::string& phrase : phrases) {
+    for (uint32_t i = 0, n = 20 + below(280); i < n; i++) phrase += alphabet[below(alphabet.size())];
+  }
+  std::vector<std::string> files(40);
+  for (std::string& file : files) {
+    const uint32_t size = 50 + below(2950);
+    while (file.size() < size) {
+      std::string phrase = phrases[below(phrases.size())];
+      for (uint32_t i = 0, n = below(3); i < n; i++) phrase[below(phrase.size())] = alphabet[below(alphabet.size())];
+      file += phrase;
+    }
+    file.resize(size);
+  }
+  return files;
+}
+
+TEST_F(PackLzEncoder, EntryEndsInsideRepeatsKeepMatchesTrue) {
+  // Each end of a solid entry parses with a short view of the data; the stream goes on after it.
+  for (uint32_t seed = 1; seed <= 40; seed++) {
+    SCOPED_TRACE(seed);
+    round_trip(phrase_files(seed), 5, true);
+  }
+}
+
 TEST_F(PackLzEncoder, PiecesOfAnySizeGiveTheSameBytes) {
   std::string data = text(150000, 21) + records(150000, 22) + std::string(100000, '\0') + text(300000, 23);
   for (int level : {2, 4}) {
