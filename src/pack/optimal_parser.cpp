@@ -84,13 +84,30 @@ void OptimalParser<Finder>::find_path(uint32_t pos, uint32_t count, const ParseR
   states_[0] = start;
   const uint32_t reach_at_start = pos - range.history_start;
 
-  auto relax = [&](uint32_t to, uint32_t price, uint16_t kind, uint32_t length, uint32_t distance, uint32_t from) {
+  auto relax = [&](uint32_t to, uint32_t price, uint16_t kind, uint32_t length, uint32_t distance, uint32_t from,
+                   uint32_t tail = 0) {
     Node& node = nodes_[to];
     if (price < node.price) {
       node.price = price;
       node.from = from;
       node.token = LzToken{kind, static_cast<uint16_t>(length), distance};
+      node.tail_length = tail;
     }
+  };
+  // A match that stops one byte short of going on at its own distance (a byte changed inside a
+  // repeated record): the match, that byte as a literal and the rest as the newest recent
+  // distance, as one step. The plain path visits the match's end with whatever state is cheapest
+  // there and may miss that the distance comes back.
+  auto relax_with_tail = [&](uint32_t i, uint32_t match_price, uint16_t kind, uint32_t length, uint32_t distance,
+                             uint32_t room) {
+    uint32_t after = length + 1;
+    if (after + 2 > room) return;
+    const uint8_t* next = base + i + after;
+    uint32_t limit = room - after < MAX_RECENT_LENGTH ? room - after : MAX_RECENT_LENGTH;
+    uint32_t tail = common_length(next - distance, next, 0, limit);
+    if (tail < 2) return;
+    uint32_t price = match_price + prices.literal(next[-1]) + prices.recent(0, tail);
+    relax(i + after + tail, price, kind, length, distance, i, tail);
   };
 
   uint32_t i = 0;
@@ -99,6 +116,7 @@ void OptimalParser<Finder>::find_path(uint32_t pos, uint32_t count, const ParseR
     if (i > 0) {
       states_[i] = states_[node.from];
       states_[i].apply(node.token);
+      if (node.tail_length != 0) states_[i].last_length = node.tail_length;
     }
     const LzState& state = states_[i];
     const uint8_t* cur = base + i;
@@ -135,6 +153,7 @@ void OptimalParser<Finder>::find_path(uint32_t pos, uint32_t count, const ParseR
         continue;
       }
       for (uint32_t l = 2; l <= length; l++) relax(i + l, price + prices.recent(k, l), kind, l, d, i);
+      relax_with_tail(i, price + prices.recent(k, length), kind, length, d, count - i);
     }
 
     uint32_t previous = 1;
@@ -167,6 +186,12 @@ void OptimalParser<Finder>::find_path(uint32_t pos, uint32_t count, const ParseR
           relax(i + l, price + prices.new_length(l - bonus) + distance_price, TOKEN_NEW, l, d, i);
         }
       }
+      if (length >= MIN_NEW_CODED_LENGTH + bonus) {
+        relax_with_tail(i, price + prices.new_length(length - bonus) + distance_price, TOKEN_NEW, length, d,
+                        count - i);
+      } else if (length == 2 && d <= MAX_SHORT_DISTANCE) {
+        relax_with_tail(i, price + prices.short_match(d), TOKEN_SHORT, 2, d, count - i);
+      }
       previous = length;
     }
 
@@ -185,9 +210,16 @@ void OptimalParser<Finder>::find_path(uint32_t pos, uint32_t count, const ParseR
 }
 
 template <class Finder>
-void OptimalParser<Finder>::collect_path(uint32_t count) {
+void OptimalParser<Finder>::collect_path(const uint8_t* base, uint32_t count) {
   uint32_t n = 0;
-  for (uint32_t i = count; i > 0; i = nodes_[i].from) tokens_[n++] = nodes_[i].token;
+  for (uint32_t i = count; i > 0; i = nodes_[i].from) {
+    const Node& node = nodes_[i];
+    if (node.tail_length != 0) {
+      tokens_[n++] = LzToken{TOKEN_RECENT_0, static_cast<uint16_t>(node.tail_length), node.token.distance};
+      tokens_[n++] = literal_token(base[i - node.tail_length - 1]);
+    }
+    tokens_[n++] = node.token;
+  }
   for (uint32_t a = 0, b = n - 1; a < b; a++, b--) {
     LzToken t = tokens_[a];
     tokens_[a] = tokens_[b];
@@ -228,7 +260,7 @@ void OptimalParser<Finder>::parse(uint32_t& pos, const ParseRange& range, LzStat
   const LzPrices* current = &prices;
   for (int pass = 0; pass < passes_; pass++) {
     find_path(pos, count, range, state, *current);
-    collect_path(count);
+    collect_path(window_.at(pos), count);
     if (pass + 1 < passes_) {
       uint32_t counts[lz::TABLE_LENGTHS];
       count_token_symbols(tokens_, 0, path_length_, counts);

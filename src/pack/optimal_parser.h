@@ -1,7 +1,8 @@
 // OptimalParser: the parse of the strong levels. It gathers the finder's matches for a run of
 // positions, then finds the cheapest way through the run under the current prices (a shortest
 // path over the positions, one edge per literal and per length of every match form the decoder
-// offers, the recent distances followed along the best path to each position). With more than
+// offers, the recent distances followed along the best path to each position; a match may also
+// take one literal and a run at its own distance in the same step). With more than
 // one pass, the prices are taken again from the result of the pass before and the run is parsed
 // anew from the same matches. A greedy parse of the same matches is kept when it comes out
 // smaller: the shortest path follows the recent distances only along the cheapest way to each
@@ -40,12 +41,15 @@ class OptimalParser {
     uint32_t price;
     uint32_t from;  // node this one is reached from on its cheapest path
     LzToken token;  // the token of that last step
+    // When not 0: the step goes on after token with a literal and this many bytes at the
+    // newest recent distance (the distance of token).
+    uint32_t tail_length;
   };
 
   void gather_matches(uint32_t pos, uint32_t count, uint32_t end);
   void find_path(uint32_t pos, uint32_t count, const ParseRange& range, const LzState& start, const LzPrices& prices);
   // Tokens of the path found, in order, into tokens_ (count in path_length_).
-  void collect_path(uint32_t count);
+  void collect_path(const uint8_t* base, uint32_t count);
   // The run parsed greedily from the same matches, into greedy_tokens_; returns the count.
   uint32_t greedy_path(uint32_t pos, uint32_t count, const ParseRange& range, const LzState& start,
                        const LzPrices& prices);
