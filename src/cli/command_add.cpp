@@ -14,6 +14,7 @@
 #include "fs/directories.h"
 #include "fs/disk_file.h"
 #include "fs/error_reporter.h"
+#include "fs/parallel_job.h"
 #include "fs/secret_buffers.h"
 #include "fs/secure_wipe.h"
 #include "fs/strings.h"
@@ -38,6 +39,7 @@ struct AddOptions {
   int level = 3;  // -m0 stores, -m1..-m5 pack faster to smaller
   bool solid = false;
   bool filters = true;           // -nf: no filters
+  int threads = 0;               // -mtN; 0: one per processor
   bool encrypt = false;          // -p: entry data encrypted
   bool encrypt_headers = false;  // -hp: the headers too
   char password[PASSWORD_SIZE] = {};
@@ -124,6 +126,8 @@ int parse(WideArguments& args, int first, AddOptions& options, int* files_start)
     else if (is_switch(arg, "-ep1")) options.path_mode = PATHS_FROM_PARENT;
     else if (arg[0] == '-' && arg[1] == 'm' && arg[2] >= '0' && arg[2] <= '5' && arg[3] == 0)
       options.level = arg[2] - '0';
+    else if (arg[0] == '-' && arg[1] == 'm' && arg[2] == 't' && arg[3] >= '1' && arg[3] <= '9' && arg[4] == 0)
+      options.threads = arg[3] - '0';
     else if (is_switch(arg, "-s")) options.solid = true;
     else if (arg[0] == '-' && arg[1] == '-' && arg[2] == 'p' && arg[3] == 'p') {
       options.ppm = ppm_settings_for(5);
@@ -265,6 +269,7 @@ int command_add(WideArguments& args, int first) {
   if (options.level > 0) {
     encoder = new (std::nothrow) LzEncoder(options.level);
     if (encoder == nullptr) report_memory_error();
+    encoder->set_threads(options.threads > 0 ? options.threads : processor_count());
   }
   FilterStage* filters = nullptr;
   if (encoder != nullptr && options.filters) {

@@ -22,6 +22,8 @@ const char usage_text[] =
     "      --table FILE     with --sfx: a translation table between module and archive\n"
     "      -ep / -ep1       store names without folders / relative to each argument's parent\n"
     "      -m0..-m5         store / pack from fastest to smallest (default -m3)\n"
+    "      -mtN             N threads parse each stream (default: one per processor,\n"
+    "                       two at most); the archive is the same for any N\n"
     "      -s               solid: all files in one stream, packed together\n"
     "      -p[PASSWORD]     encrypt the files' data (no value: asked on the terminal)\n"
     "      -hp[PASSWORD]    encrypt the data and the headers (names, sizes, comment)\n"

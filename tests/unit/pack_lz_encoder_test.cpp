@@ -267,6 +267,32 @@ TEST_F(PackLzEncoder, PiecesOfAnySizeGiveTheSameBytes) {
   }
 }
 
+// Two threads parse two segments at once; the archive must not tell how many there were. The
+// entries span several rounds of segments, end inside them, continue or restart the stream, and
+// at level 4 put PPM segments between LZ ones (the second finder then catches up over both).
+TEST_F(PackLzEncoder, OneOrTwoThreadsGiveTheSameArchive) {
+  const std::vector<std::string> entries = {text(1400000, 51) + records(900000, 52), sparse(700000, 53),
+                                            text(300000, 54) + records(1300000, 55)};
+  PpmSettings ppm;
+  ppm.order = 6;
+  ppm.memory_mb = 16;
+  for (int level : {1, 3, 4}) {
+    for (bool solid : {false, true}) {
+      std::string archives[2];
+      for (int threads : {1, 2}) {
+        LzEncoder encoder(level);
+        encoder.set_threads(threads);
+        if (level == 4) encoder.enable_ppm_blocks(ppm);
+        round_trip(entries, level, solid, true, &encoder);
+        std::ifstream in(native("packed.zub"), std::ios::binary);
+        archives[threads - 1].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+      EXPECT_GT(archives[0].size(), 10000u);
+      EXPECT_TRUE(archives[0] == archives[1]) << "level " << level << (solid ? ", solid" : "");
+    }
+  }
+}
+
 // -m4 and -m5 switch between LZ and PPM blocks inside entries and across solid entries, both
 // ways, with LZ matches reaching back over PPM-coded bytes; the result beats LZ blocks alone.
 TEST_F(PackLzEncoder, MixedBlocksFollowTheData) {
