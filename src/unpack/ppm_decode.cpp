@@ -9,7 +9,7 @@ constexpr uint32_t BIN_SCALE = 1u << 14;
 
 }  // namespace
 
-int PpmModel::decode_byte(RangeDecoder& coder) {
+inline int PpmModel::decode_symbol(RangeDecoder& coder) {
   if (!valid_context(min_ctx_) || damaged_) return -1;
   Interval interval;
   if (num_stats(min_ctx_) != 1) {
@@ -38,6 +38,21 @@ int PpmModel::decode_byte(RangeDecoder& coder) {
   if (damaged_) return -1;
   coder.normalise();
   return sym;
+}
+
+int PpmModel::decode_byte(RangeDecoder& coder) { return decode_symbol(coder); }
+
+uint32_t PpmModel::decode_run(RangeDecoder& coder, uint8_t* out, uint32_t limit, uint32_t stop, int& ended) {
+  for (uint32_t n = 0; n < limit; n++) {
+    const int c = decode_symbol(coder);
+    if (c < 0 || static_cast<uint32_t>(c) == stop) {
+      ended = c;
+      return n;
+    }
+    out[n] = static_cast<uint8_t>(c);
+  }
+  ended = 256;
+  return limit;
 }
 
 bool PpmModel::decode_first(RangeDecoder& coder, Interval& interval) {

@@ -37,6 +37,10 @@ class PpmModel {
   bool has_context() const { return min_ctx_ != 0 && allocator.heap != nullptr; }
   // 0..255, or -1 for damaged data.
   int decode_byte(RangeDecoder& coder);
+  // Decodes bytes into out until limit are stored or one equal to stop is decoded (not
+  // stored). Returns the count stored; ended gets the stop byte, -1 for damaged data, or 256
+  // when the limit ended the run.
+  uint32_t decode_run(RangeDecoder& coder, uint8_t* out, uint32_t limit, uint32_t stop, int& ended);
 
   PpmAllocator allocator;
   uint32_t restart_count = 0;  // for tests: starts and restarts since construction
@@ -108,6 +112,7 @@ class PpmModel {
   uint32_t create_successors(bool skip, uint32_t in_suffix);
   void rescale();
 
+  inline int decode_symbol(RangeDecoder& coder);
   bool decode_first(RangeDecoder& coder, Interval& interval);
   bool decode_masked(RangeDecoder& coder, Interval& interval);
 
