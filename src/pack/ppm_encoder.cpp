@@ -77,7 +77,7 @@ void PpmEncoder::encode_masked(uint32_t byte) {
   uint32_t hit = 0;
   uint32_t s = m.stats(m.min_ctx_);
   for (uint32_t i = 0; i < ns; i++, s += STATE_SIZE) {
-    if (m.mask_[m.symbol(s)] == m.esc_count_) continue;
+    if (m.masked(m.symbol(s))) continue;
     if (m.symbol(s) == byte) {
       low = sum;
       hit = s;
@@ -93,7 +93,7 @@ void PpmEncoder::encode_masked(uint32_t byte) {
   }
   coder_.put(sum, total, total);
   s = m.stats(m.min_ctx_);
-  for (uint32_t i = 0; i < ns; i++, s += STATE_SIZE) m.mask_[m.symbol(s)] = m.esc_count_;
+  for (uint32_t i = 0; i < ns; i++, s += STATE_SIZE) m.mask_symbol(m.symbol(s));
   see->summ = static_cast<uint16_t>(see->summ + total);
   m.num_masked_ = ns;
 }

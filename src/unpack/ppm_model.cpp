@@ -22,7 +22,6 @@ inline uint32_t bin_mean(uint32_t p) { return (p + (1u << (PERIOD_BITS - 2))) >>
 
 void PpmModel::start(uint32_t heap_size, int order) {
   allocator.start(heap_size);
-  esc_count_ = 1;
   max_order_ = order;
   see_dummy_ = SeeContext{0, PERIOD_BITS, 0};
   init_esc_ = 0;
@@ -38,7 +37,7 @@ void PpmModel::free_heap() {
 }
 
 void PpmModel::restart_model() {
-  memset(mask_, 0, sizeof mask_);
+  unmask_all();
   allocator.init();
   init_rl_ = -(max_order_ < 12 ? max_order_ : 12) - 1;
   const uint32_t root = allocator.alloc_context();
@@ -65,25 +64,11 @@ void PpmModel::restart_model() {
   restart_count++;
 }
 
-void PpmModel::clear_mask() {
-  memset(mask_, 0, sizeof mask_);
-  esc_count_ = 1;
-}
-
 void PpmModel::swap_states(uint32_t a, uint32_t b) {
   uint8_t t[STATE_SIZE];
   memcpy(t, at(a), STATE_SIZE);
   memcpy(at(a), at(b), STATE_SIZE);
   memcpy(at(b), t, STATE_SIZE);
-}
-
-bool PpmModel::valid_stats(uint32_t c) const {
-  const uint32_t s = stats(c);
-  const uint32_t n = num_stats(c);
-  // Room for one state more: a context that escaped gets the new symbol in the spare half
-  // unit of an odd-sized array.
-  return s > allocator.text && n <= 256 && s <= allocator.heap_end &&
-         STATE_SIZE * (n + 1) <= allocator.heap_end + UNIT_SIZE - s;
 }
 
 uint32_t PpmModel::find_state(uint32_t c, uint32_t sym) const {
@@ -98,14 +83,18 @@ uint32_t PpmModel::find_state(uint32_t c, uint32_t sym) const {
 }
 
 uint16_t* PpmModel::bin_slot() {
-  const uint32_t st = one_state(min_ctx_);
+  const uint8_t* const st = at(one_state(min_ctx_));
   hi_bits_flag_ = ppm::HIGH_FLAG[symbol(found_)];
   const uint32_t up = suffix(min_ctx_);
-  if (!valid_context(up)) damaged_ = true;
-  const uint32_t suffix_stats = damaged_ ? 1 : num_stats(up);
-  const uint32_t row = (freq(st) - 1) & 127;
+  uint32_t suffix_stats = 1;
+  if (valid_context(up)) {
+    suffix_stats = num_stats(up);
+  } else {
+    damaged_ = true;
+  }
+  const uint32_t row = (st[1] - 1u) & 127;
   const uint32_t col = prev_success_ + ppm::BIN_COL[(suffix_stats - 1) & 255] + hi_bits_flag_ +
-                       2 * ppm::HIGH_FLAG[symbol(st)] + ((static_cast<uint32_t>(run_length_ >> 26)) & 0x20);
+                       2 * ppm::HIGH_FLAG[st[0]] + ((static_cast<uint32_t>(run_length_ >> 26)) & 0x20);
   return &bin_prob_[row][col];
 }
 
@@ -161,7 +150,8 @@ void PpmModel::escape_first() {
   hi_bits_flag_ = ppm::HIGH_FLAG[symbol(found_)];
   const uint32_t n = num_stats(min_ctx_);
   uint32_t s = stats(min_ctx_);
-  for (uint32_t i = 0; i < n; i++, s += STATE_SIZE) mask_[symbol(s)] = esc_count_;
+  unmask_all();
+  for (uint32_t i = 0; i < n; i++, s += STATE_SIZE) mask_symbol(symbol(s));
   num_masked_ = n;
   found_ = 0;
 }
@@ -178,7 +168,8 @@ void PpmModel::binary_miss(uint16_t* cell, uint32_t s) {
   *cell = static_cast<uint16_t>(*cell - bin_mean(*cell));
   init_esc_ = ppm::EXP_ESCAPE[*cell >> 10];
   num_masked_ = 1;
-  mask_[symbol(s)] = esc_count_;
+  unmask_all();
+  mask_symbol(symbol(s));
   prev_success_ = 0;
   found_ = 0;
 }
@@ -188,7 +179,6 @@ void PpmModel::hit_masked(uint32_t s) {
   set_freq(s, freq(s) + 4);
   set_summ_freq(min_ctx_, summ_freq(min_ctx_) + 4);
   if (freq(s) > MAX_FREQ) rescale();
-  esc_count_++;
   run_length_ = init_rl_;
 }
 
@@ -200,15 +190,6 @@ bool PpmModel::step_to_suffix(uint32_t& steps) {
     if (!valid_context(min_ctx_)) return false;
   } while (num_stats(min_ctx_) == num_masked_);
   return true;
-}
-
-void PpmModel::after_symbol() {
-  if (order_fall_ == 0 && successor(found_) > allocator.text) {
-    min_ctx_ = max_ctx_ = successor(found_);
-    return;
-  }
-  update_model();
-  if (esc_count_ == 0) clear_mask();
 }
 
 void PpmModel::update_model() {
@@ -316,7 +297,6 @@ void PpmModel::update_model() {
 
 restart:
   restart_model();
-  esc_count_ = 0;
 }
 
 uint32_t PpmModel::create_successors(bool skip, uint32_t in_suffix) {
