@@ -2,12 +2,10 @@
 // interval is taken before the model changes, as the decoder takes it.
 #include "pack/ppm_encoder.h"
 
-namespace {
+#include "unpack/ppm_symbol_updates.h"
 
-constexpr uint32_t STATE_SIZE = 6;
-constexpr uint32_t BIN_SCALE = 1u << 14;
-
-}  // namespace
+using ppm::BIN_SCALE;
+using ppm::STATE_SIZE;
 
 void PpmEncoder::encode_byte(uint32_t byte) {
   PpmModel& m = model_;

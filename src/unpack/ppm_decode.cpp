@@ -1,13 +1,10 @@
 // PpmModel::decode_byte: choosing each interval by the range decoder's count. The encoder's
 // mirror image, choosing by the known symbol, is src/pack/ppm_encoder.cpp.
 #include "unpack/ppm_model.h"
+#include "unpack/ppm_symbol_updates.h"
 
-namespace {
-
-constexpr uint32_t STATE_SIZE = 6;
-constexpr uint32_t BIN_SCALE = 1u << 14;
-
-}  // namespace
+using ppm::BIN_SCALE;
+using ppm::STATE_SIZE;
 
 inline int PpmModel::decode_symbol(RangeDecoder& coder) {
   if (!valid_context(min_ctx_) || damaged_) return -1;
