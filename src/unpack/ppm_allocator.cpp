@@ -3,9 +3,9 @@
 // restarts; encoder and decoder must agree on it to the unit.
 #include "unpack/ppm_allocator.h"
 
-#include <stdlib.h>
 
 #include "fs/error_reporter.h"
+#include "fs/os.h"
 
 using ppm::CLASSES;
 using ppm::load16;
@@ -27,7 +27,7 @@ constexpr uint32_t MAX_MERGED_UNITS = 0xFFFF;
 PpmAllocator::~PpmAllocator() { free_heap(); }
 
 void PpmAllocator::free_heap() {
-  free(heap);
+  os::free_large(heap);
   heap = nullptr;
   heap_size = 0;
   heap_end = 0;
@@ -38,7 +38,7 @@ void PpmAllocator::start(uint32_t size) {
   free_heap();
   // heap_end is the last whole unit's end: a context there still has its unit of the tail.
   heap_end = size / UNIT_SIZE * UNIT_SIZE;
-  heap = static_cast<uint8_t*>(malloc(heap_end + ppm::TAIL_ROOM));
+  heap = static_cast<uint8_t*>(os::allocate_large(heap_end + ppm::TAIL_ROOM));
   if (heap == nullptr) report_memory_error();
   heap_size = size;
 }
