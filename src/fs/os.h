@@ -227,4 +227,10 @@ int run_program(const char16_t* const* argv);
 // the source fails; buffer is then not to be used.
 bool random_bytes(void* buffer, size_t size);
 
+// A block of size bytes (not cleared) for memory that is read at random all over, such as the
+// PPM model's: on POSIX aligned to and asked for in huge pages, where one TLB entry covers 2 MB
+// instead of 4 KB; plain heap memory on Windows. Null when memory is exhausted.
+void* allocate_large(size_t size);
+void free_large(void* block);
+
 }  // namespace os

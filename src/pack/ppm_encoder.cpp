@@ -2,12 +2,10 @@
 // interval is taken before the model changes, as the decoder takes it.
 #include "pack/ppm_encoder.h"
 
-namespace {
+#include "unpack/ppm_symbol_updates.h"
 
-constexpr uint32_t STATE_SIZE = 6;
-constexpr uint32_t BIN_SCALE = 1u << 14;
-
-}  // namespace
+using ppm::BIN_SCALE;
+using ppm::STATE_SIZE;
 
 void PpmEncoder::encode_byte(uint32_t byte) {
   PpmModel& m = model_;
@@ -77,7 +75,7 @@ void PpmEncoder::encode_masked(uint32_t byte) {
   uint32_t hit = 0;
   uint32_t s = m.stats(m.min_ctx_);
   for (uint32_t i = 0; i < ns; i++, s += STATE_SIZE) {
-    if (m.mask_[m.symbol(s)] == m.esc_count_) continue;
+    if (m.masked(m.symbol(s))) continue;
     if (m.symbol(s) == byte) {
       low = sum;
       hit = s;
@@ -93,7 +91,7 @@ void PpmEncoder::encode_masked(uint32_t byte) {
   }
   coder_.put(sum, total, total);
   s = m.stats(m.min_ctx_);
-  for (uint32_t i = 0; i < ns; i++, s += STATE_SIZE) m.mask_[m.symbol(s)] = m.esc_count_;
+  for (uint32_t i = 0; i < ns; i++, s += STATE_SIZE) m.mask_symbol(m.symbol(s));
   see->summ = static_cast<uint16_t>(see->summ + total);
   m.num_masked_ = ns;
 }

@@ -9,6 +9,9 @@ constexpr uint32_t PPM_ORDER_MASK = 0x1F;
 constexpr uint32_t PPM_RESET = 0x20;
 constexpr uint32_t PPM_NEW_ESCAPE = 0x40;
 constexpr uint32_t MEGABYTE = 1u << 20;
+// A match after the escape value: 32 + a length byte.
+constexpr uint32_t PPM_MIN_MATCH = 32;
+constexpr uint32_t PPM_LONGEST_PASS = PPM_MIN_MATCH + 255;
 
 // Control codes after the escape value; any other value stands for the escape value itself.
 enum : int {
@@ -51,12 +54,16 @@ bool LzDecoder::read_ppm_header() {
 }
 
 bool LzDecoder::decode_ppm_symbol() {
-  const int c = ppm.decode_byte(ppm_coder);
+  // Plain bytes go straight into the window while they can neither wrap it nor come within a
+  // longest pass of unflushed data; the decoding loop's checks then run once per run instead
+  // of once per byte. The first byte always goes: the loop has made room for one pass.
+  const uint32_t room = flushed_pos == window_pos ? WINDOW_SIZE : (flushed_pos - window_pos) & WINDOW_MASK;
+  const uint32_t to_end = WINDOW_SIZE - window_pos;
+  const uint32_t span = room > PPM_LONGEST_PASS + 1 ? room - PPM_LONGEST_PASS : 1;
+  int c;
+  window_pos += ppm.decode_run(ppm_coder, window + window_pos, span < to_end ? span : to_end, ppm_escape, c);
   if (c < 0) return false;
-  if (static_cast<uint32_t>(c) != ppm_escape) {
-    window[window_pos++] = static_cast<uint8_t>(c);
-    return true;
-  }
+  if (c == 256) return true;
   const int code = ppm.decode_byte(ppm_coder);
   switch (code) {
     case -1:
@@ -77,7 +84,7 @@ bool LzDecoder::decode_ppm_symbol() {
       }
       const int length = ppm.decode_byte(ppm_coder);
       if (length < 0) return false;
-      copy_match(static_cast<uint32_t>(length) + 32, distance + 2);
+      copy_match(static_cast<uint32_t>(length) + PPM_MIN_MATCH, distance + 2);
       return true;
     }
     case PPM_CODE_RUN: {

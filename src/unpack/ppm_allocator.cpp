@@ -3,9 +3,9 @@
 // restarts; encoder and decoder must agree on it to the unit.
 #include "unpack/ppm_allocator.h"
 
-#include <stdlib.h>
 
 #include "fs/error_reporter.h"
+#include "fs/os.h"
 
 using ppm::CLASSES;
 using ppm::load16;
@@ -27,7 +27,7 @@ constexpr uint32_t MAX_MERGED_UNITS = 0xFFFF;
 PpmAllocator::~PpmAllocator() { free_heap(); }
 
 void PpmAllocator::free_heap() {
-  free(heap);
+  os::free_large(heap);
   heap = nullptr;
   heap_size = 0;
   heap_end = 0;
@@ -36,12 +36,11 @@ void PpmAllocator::free_heap() {
 void PpmAllocator::start(uint32_t size) {
   if (heap != nullptr && size == heap_size) return;
   free_heap();
-  // One spare unit past the last whole one: a context at heap_end is still wholly inside.
-  const uint32_t allocation = size / UNIT_SIZE * UNIT_SIZE + UNIT_SIZE;
-  heap = static_cast<uint8_t*>(malloc(allocation));
+  // heap_end is the last whole unit's end: a context there still has its unit of the tail.
+  heap_end = size / UNIT_SIZE * UNIT_SIZE;
+  heap = static_cast<uint8_t*>(os::allocate_large(heap_end + ppm::TAIL_ROOM));
   if (heap == nullptr) report_memory_error();
   heap_size = size;
-  heap_end = allocation - UNIT_SIZE;
 }
 
 void PpmAllocator::init() {
@@ -51,24 +50,6 @@ void PpmAllocator::init() {
   hi_unit = heap_size;
   units_start = lo_unit = heap_size - units_bytes;
   glue_count = 0;
-}
-
-uint32_t PpmAllocator::alloc_context() {
-  if (hi_unit != lo_unit) return hi_unit -= UNIT_SIZE;
-  if (free_head[0] != 0) return pop(0);
-  return alloc_units_rare(0);
-}
-
-uint32_t PpmAllocator::alloc_units(uint32_t units) {
-  const uint32_t k = CLASSES.class_of[units];
-  if (free_head[k] != 0) return pop(k);
-  const uint32_t bytes = bytes_of(k);
-  if (hi_unit - lo_unit >= bytes) {
-    const uint32_t block = lo_unit;
-    lo_unit += bytes;
-    return block;
-  }
-  return alloc_units_rare(k);
 }
 
 uint32_t PpmAllocator::alloc_units_rare(uint32_t k) {

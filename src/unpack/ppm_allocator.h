@@ -13,6 +13,9 @@ namespace ppm {
 constexpr uint32_t UNIT_SIZE = 12;
 constexpr uint32_t CLASS_COUNT = 38;
 constexpr uint32_t MAX_UNITS = 128;
+// Bytes the heap has past its last unit: an array of 257 six-byte states that starts at or
+// below heap_end lies inside, so a reference needs checking only where it starts.
+constexpr uint32_t TAIL_ROOM = 257 * 6;
 
 // Units per size class: 1..4, 6..12 by 2, 15..24 by 3, 28..128 by 4.
 struct ClassTables {
@@ -70,8 +73,22 @@ class PpmAllocator {
   void init();
 
   // Each returns the offset of the block, or 0 when memory is exhausted.
-  uint32_t alloc_context();
-  uint32_t alloc_units(uint32_t units);
+  uint32_t alloc_context() {
+    if (hi_unit != lo_unit) return hi_unit -= ppm::UNIT_SIZE;
+    if (free_head[0] != 0) return pop(0);
+    return alloc_units_rare(0);
+  }
+  uint32_t alloc_units(uint32_t units) {
+    const uint32_t k = ppm::CLASSES.class_of[units];
+    if (free_head[k] != 0) return pop(k);
+    const uint32_t bytes = bytes_of(k);
+    if (hi_unit - lo_unit >= bytes) {
+      const uint32_t block = lo_unit;
+      lo_unit += bytes;
+      return block;
+    }
+    return alloc_units_rare(k);
+  }
   // Grows an array of units by one unit, moving it when its class changes.
   uint32_t expand_units(uint32_t old, uint32_t old_units);
   // Never fails; may move the array.
@@ -80,7 +97,7 @@ class PpmAllocator {
 
   uint8_t* heap = nullptr;
   uint32_t heap_size = 0;   // bytes asked for; 0: no heap
-  uint32_t heap_end = 0;    // the last offset a context may have
+  uint32_t heap_end = 0;    // the last offset a context or a state array may have
   uint32_t text = 0;        // next free byte of the text area
   uint32_t units_start = 0; // lowest unit; moves down when the text room is borrowed from
   uint32_t lo_unit = 0;

@@ -1,15 +1,12 @@
 // PpmModel::decode_byte: choosing each interval by the range decoder's count. The encoder's
 // mirror image, choosing by the known symbol, is src/pack/ppm_encoder.cpp.
 #include "unpack/ppm_model.h"
+#include "unpack/ppm_symbol_updates.h"
 
-namespace {
+using ppm::BIN_SCALE;
+using ppm::STATE_SIZE;
 
-constexpr uint32_t STATE_SIZE = 6;
-constexpr uint32_t BIN_SCALE = 1u << 14;
-
-}  // namespace
-
-int PpmModel::decode_byte(RangeDecoder& coder) {
+inline int PpmModel::decode_symbol(RangeDecoder& coder) {
   if (!valid_context(min_ctx_) || damaged_) return -1;
   Interval interval;
   if (num_stats(min_ctx_) != 1) {
@@ -38,6 +35,21 @@ int PpmModel::decode_byte(RangeDecoder& coder) {
   if (damaged_) return -1;
   coder.normalise();
   return sym;
+}
+
+int PpmModel::decode_byte(RangeDecoder& coder) { return decode_symbol(coder); }
+
+uint32_t PpmModel::decode_run(RangeDecoder& coder, uint8_t* out, uint32_t limit, uint32_t stop, int& ended) {
+  for (uint32_t n = 0; n < limit; n++) {
+    const int c = decode_symbol(coder);
+    if (c < 0 || static_cast<uint32_t>(c) == stop) {
+      ended = c;
+      return n;
+    }
+    out[n] = static_cast<uint8_t>(c);
+  }
+  ended = 256;
+  return limit;
 }
 
 bool PpmModel::decode_first(RangeDecoder& coder, Interval& interval) {
@@ -77,35 +89,31 @@ bool PpmModel::decode_masked(RangeDecoder& coder, Interval& interval) {
   const uint32_t diff = ns - num_masked_;
   uint32_t escape;
   SeeContext* see = choose_see(diff, escape);
-  uint32_t unmasked[256];
-  uint32_t n = 0;
+  const uint32_t first = stats(min_ctx_);
+  const uint8_t* const states = at(first);
+  const uint8_t* const end = states + STATE_SIZE * ns;
   uint32_t sum = 0;
-  uint32_t s = stats(min_ctx_);
-  for (uint32_t i = 0; i < ns; i++, s += STATE_SIZE) {
-    if (mask_[symbol(s)] != esc_count_) {
-      unmasked[n++] = s;
-      sum += freq(s);
-    }
-  }
+  for (const uint8_t* p = states; p != end; p += STATE_SIZE) sum += p[1] & mask_[p[0]];
   const uint32_t total = escape + sum;
   uint32_t count;
   if (!coder.get_count(total, count) || count >= total) return false;
   if (count < sum) {
+    // A masked state adds nothing, so the first state to pass the count is an unmasked one.
     uint32_t cum = 0;
-    for (uint32_t i = 0;; i++) {
-      cum += freq(unmasked[i]);
-      if (cum > count) {
-        interval.low = cum - freq(unmasked[i]);
-        interval.high = cum;
-        see_update(see);
-        hit_masked(unmasked[i]);
-        return true;
-      }
+    const uint8_t* p = states;
+    for (;; p += STATE_SIZE) {
+      cum += p[1] & mask_[p[0]];
+      if (cum > count) break;
     }
+    interval.low = cum - p[1];
+    interval.high = cum;
+    see_update(see);
+    hit_masked(first + static_cast<uint32_t>(p - states));
+    return true;
   }
   interval.low = sum;
   interval.high = total;
-  for (uint32_t i = 0; i < n; i++) mask_[symbol(unmasked[i])] = esc_count_;
+  for (const uint8_t* p = states; p != end; p += STATE_SIZE) mask_symbol(p[0]);
   see->summ = static_cast<uint16_t>(see->summ + total);
   num_masked_ = ns;
   return true;

@@ -1,28 +1,20 @@
-// PpmModel: model start and restart, the adaptive estimators, and the updates after each coded
-// symbol (frequencies, rescaling, new symbols in the contexts that escaped, successor contexts).
+// PpmModel: model start and restart, and the updates after each coded symbol that touch the
+// model's structure (new symbols in the contexts that escaped, successor contexts, rescaling).
 // Encoder and decoder both run these; every arithmetic width here is part of the format.
 #include "unpack/ppm_model.h"
 
+#include "unpack/ppm_symbol_updates.h"
 #include "unpack/ppm_tables.h"
 
 using ppm::UNIT_SIZE;
 
-namespace {
-
-constexpr uint32_t STATE_SIZE = 6;
-constexpr uint32_t MAX_FREQ = 124;
-constexpr uint32_t BIN_SCALE = 1u << 14;
-constexpr uint32_t INTERVAL = 128;
-constexpr uint32_t PERIOD_BITS = 7;
-
-// The adaptation step of a one-symbol-context probability.
-inline uint32_t bin_mean(uint32_t p) { return (p + (1u << (PERIOD_BITS - 2))) >> PERIOD_BITS; }
-
-}  // namespace
+using ppm::BIN_SCALE;
+using ppm::MAX_FREQ;
+using ppm::PERIOD_BITS;
+using ppm::STATE_SIZE;
 
 void PpmModel::start(uint32_t heap_size, int order) {
   allocator.start(heap_size);
-  esc_count_ = 1;
   max_order_ = order;
   see_dummy_ = SeeContext{0, PERIOD_BITS, 0};
   init_esc_ = 0;
@@ -38,7 +30,7 @@ void PpmModel::free_heap() {
 }
 
 void PpmModel::restart_model() {
-  memset(mask_, 0, sizeof mask_);
+  unmask_all();
   allocator.init();
   init_rl_ = -(max_order_ < 12 ? max_order_ : 12) - 1;
   const uint32_t root = allocator.alloc_context();
@@ -63,152 +55,6 @@ void PpmModel::restart_model() {
     for (uint32_t col = 0; col < 16; col++) see_[row][col] = SeeContext{static_cast<uint16_t>((5 * row + 10) << 3), 3, 4};
   }
   restart_count++;
-}
-
-void PpmModel::clear_mask() {
-  memset(mask_, 0, sizeof mask_);
-  esc_count_ = 1;
-}
-
-void PpmModel::swap_states(uint32_t a, uint32_t b) {
-  uint8_t t[STATE_SIZE];
-  memcpy(t, at(a), STATE_SIZE);
-  memcpy(at(a), at(b), STATE_SIZE);
-  memcpy(at(b), t, STATE_SIZE);
-}
-
-bool PpmModel::valid_stats(uint32_t c) const {
-  const uint32_t s = stats(c);
-  const uint32_t n = num_stats(c);
-  // Room for one state more: a context that escaped gets the new symbol in the spare half
-  // unit of an odd-sized array.
-  return s > allocator.text && n <= 256 && s <= allocator.heap_end &&
-         STATE_SIZE * (n + 1) <= allocator.heap_end + UNIT_SIZE - s;
-}
-
-uint32_t PpmModel::find_state(uint32_t c, uint32_t sym) const {
-  if (!valid_stats(c)) return 0;
-  const uint32_t first = stats(c);
-  const uint8_t* const start = at(first);
-  const uint8_t* const end = start + STATE_SIZE * num_stats(c);
-  for (const uint8_t* p = start; p != end; p += STATE_SIZE) {
-    if (*p == sym) return first + static_cast<uint32_t>(p - start);
-  }
-  return 0;
-}
-
-uint16_t* PpmModel::bin_slot() {
-  const uint32_t st = one_state(min_ctx_);
-  hi_bits_flag_ = ppm::HIGH_FLAG[symbol(found_)];
-  const uint32_t up = suffix(min_ctx_);
-  if (!valid_context(up)) damaged_ = true;
-  const uint32_t suffix_stats = damaged_ ? 1 : num_stats(up);
-  const uint32_t row = (freq(st) - 1) & 127;
-  const uint32_t col = prev_success_ + ppm::BIN_COL[(suffix_stats - 1) & 255] + hi_bits_flag_ +
-                       2 * ppm::HIGH_FLAG[symbol(st)] + ((static_cast<uint32_t>(run_length_ >> 26)) & 0x20);
-  return &bin_prob_[row][col];
-}
-
-PpmModel::SeeContext* PpmModel::choose_see(uint32_t diff, uint32_t& escape) {
-  const uint32_t ns = num_stats(min_ctx_);
-  const uint32_t up = suffix(min_ctx_);
-  if (ns == 256 || !valid_context(up)) {
-    if (ns != 256) damaged_ = true;
-    escape = 1;
-    return &see_dummy_;
-  }
-  const uint32_t col = (static_cast<int32_t>(diff) < static_cast<int32_t>(num_stats(up)) - static_cast<int32_t>(ns)) +
-                       2 * (summ_freq(min_ctx_) < 11 * ns) + 4 * (num_masked_ > diff) + hi_bits_flag_;
-  SeeContext* see = &see_[ppm::ESC_ROW[(diff - 1) & 255]][col];
-  escape = see_mean(see);
-  return see;
-}
-
-uint32_t PpmModel::see_mean(SeeContext* see) {
-  const uint32_t r = see->summ >> see->shift;
-  see->summ = static_cast<uint16_t>(see->summ - r);
-  return r + (r == 0);
-}
-
-void PpmModel::see_update(SeeContext* see) {
-  if (see->shift < PERIOD_BITS && --see->count == 0) {
-    see->summ = static_cast<uint16_t>(see->summ * 2);
-    see->count = static_cast<uint8_t>(3 << see->shift++);
-  }
-}
-
-void PpmModel::hit_first(uint32_t s, uint32_t total) {
-  prev_success_ = 2 * freq(s) > total;
-  run_length_ += static_cast<int32_t>(prev_success_);
-  found_ = s;
-  set_freq(s, freq(s) + 4);
-  set_summ_freq(min_ctx_, summ_freq(min_ctx_) + 4);
-  if (freq(s) > MAX_FREQ) rescale();
-}
-
-void PpmModel::hit_other(uint32_t s) {
-  found_ = s;
-  set_freq(s, freq(s) + 4);
-  set_summ_freq(min_ctx_, summ_freq(min_ctx_) + 4);
-  if (freq(s) > freq(s - STATE_SIZE)) {
-    swap_states(s, s - STATE_SIZE);
-    found_ = s - STATE_SIZE;
-    if (freq(found_) > MAX_FREQ) rescale();
-  }
-}
-
-void PpmModel::escape_first() {
-  hi_bits_flag_ = ppm::HIGH_FLAG[symbol(found_)];
-  const uint32_t n = num_stats(min_ctx_);
-  uint32_t s = stats(min_ctx_);
-  for (uint32_t i = 0; i < n; i++, s += STATE_SIZE) mask_[symbol(s)] = esc_count_;
-  num_masked_ = n;
-  found_ = 0;
-}
-
-void PpmModel::binary_hit(uint16_t* cell, uint32_t s) {
-  found_ = s;
-  if (freq(s) < 128) set_freq(s, freq(s) + 1);
-  *cell = static_cast<uint16_t>(*cell + INTERVAL - bin_mean(*cell));
-  prev_success_ = 1;
-  run_length_++;
-}
-
-void PpmModel::binary_miss(uint16_t* cell, uint32_t s) {
-  *cell = static_cast<uint16_t>(*cell - bin_mean(*cell));
-  init_esc_ = ppm::EXP_ESCAPE[*cell >> 10];
-  num_masked_ = 1;
-  mask_[symbol(s)] = esc_count_;
-  prev_success_ = 0;
-  found_ = 0;
-}
-
-void PpmModel::hit_masked(uint32_t s) {
-  found_ = s;
-  set_freq(s, freq(s) + 4);
-  set_summ_freq(min_ctx_, summ_freq(min_ctx_) + 4);
-  if (freq(s) > MAX_FREQ) rescale();
-  esc_count_++;
-  run_length_ = init_rl_;
-}
-
-bool PpmModel::step_to_suffix(uint32_t& steps) {
-  do {
-    if (++steps > MAX_ORDER) return false;
-    order_fall_++;
-    min_ctx_ = suffix(min_ctx_);
-    if (!valid_context(min_ctx_)) return false;
-  } while (num_stats(min_ctx_) == num_masked_);
-  return true;
-}
-
-void PpmModel::after_symbol() {
-  if (order_fall_ == 0 && successor(found_) > allocator.text) {
-    min_ctx_ = max_ctx_ = successor(found_);
-    return;
-  }
-  update_model();
-  if (esc_count_ == 0) clear_mask();
 }
 
 void PpmModel::update_model() {
@@ -316,7 +162,6 @@ void PpmModel::update_model() {
 
 restart:
   restart_model();
-  esc_count_ = 0;
 }
 
 uint32_t PpmModel::create_successors(bool skip, uint32_t in_suffix) {

@@ -37,6 +37,10 @@ class PpmModel {
   bool has_context() const { return min_ctx_ != 0 && allocator.heap != nullptr; }
   // 0..255, or -1 for damaged data.
   int decode_byte(RangeDecoder& coder);
+  // Decodes bytes into out until limit are stored or one equal to stop is decoded (not
+  // stored). Returns the count stored; ended gets the stop byte, -1 for damaged data, or 256
+  // when the limit ended the run.
+  uint32_t decode_run(RangeDecoder& coder, uint8_t* out, uint32_t limit, uint32_t stop, int& ended);
 
   PpmAllocator allocator;
   uint32_t restart_count = 0;  // for tests: starts and restarts since construction
@@ -79,14 +83,23 @@ class PpmModel {
   void swap_states(uint32_t a, uint32_t b);
 
   // A context record lies wholly in the units area above the text.
-  bool valid_context(uint32_t c) const { return c > allocator.text && c <= allocator.heap_end; }
-  // The state array of context c lies wholly in the heap above the text.
-  bool valid_stats(uint32_t c) const;
+  bool valid_context(uint32_t c) const { return above_text(c); }
+  // The state array of context c lies wholly in the heap above the text, with room for one
+  // state more: a context that escaped gets the new symbol in the spare half unit of an
+  // odd-sized array.
+  bool valid_stats(uint32_t c) const { return above_text(stats(c)) && num_stats(c) <= 256; }
+  // text < ref <= heap_end, in one comparison; the heap's tail room holds what starts there.
+  bool above_text(uint32_t ref) const { return ref - allocator.text - 1 < allocator.heap_end - allocator.text; }
   // The state of sym in context c (which has it), or 0 when the array is out of bounds.
   uint32_t find_state(uint32_t c, uint32_t sym) const;
 
   void restart_model();
-  void clear_mask();
+  // The symbols of the contexts that escaped are masked out of the ones after them: mask_ is
+  // 0 for a masked symbol and 0xFF for any other, so a frequency ANDed with it counts only
+  // when unmasked. Set afresh when a symbol's first context escapes.
+  void unmask_all() { memset(mask_, 0xFF, sizeof mask_); }
+  bool masked(uint32_t sym) const { return mask_[sym] == 0; }
+  void mask_symbol(uint32_t sym) { mask_[sym] = 0; }
   uint16_t* bin_slot();
   SeeContext* choose_see(uint32_t diff, uint32_t& escape);
   static uint32_t see_mean(SeeContext* see);
@@ -102,12 +115,22 @@ class PpmModel {
   // The next context to try after an escape; false for a broken suffix chain. steps counts
   // the contexts passed for this symbol: no chain is longer than the maximum order.
   bool step_to_suffix(uint32_t& steps);
-  void after_symbol();
+  // A symbol coded at the maximum order whose successor is a real context goes straight on
+  // there; any other runs the full update.
+  void after_symbol() {
+    const uint32_t next = successor(found_);
+    if (order_fall_ == 0 && next > allocator.text) {
+      min_ctx_ = max_ctx_ = next;
+      return;
+    }
+    update_model();
+  }
   void update_model();
   // in_suffix: the state of the symbol in the suffix of min_ctx when known, else 0.
   uint32_t create_successors(bool skip, uint32_t in_suffix);
   void rescale();
 
+  inline int decode_symbol(RangeDecoder& coder);
   bool decode_first(RangeDecoder& coder, Interval& interval);
   bool decode_masked(RangeDecoder& coder, Interval& interval);
 
@@ -120,7 +143,6 @@ class PpmModel {
   int32_t max_order_ = 0;
   int32_t run_length_ = 0;
   int32_t init_rl_ = 0;
-  uint8_t esc_count_ = 1;
   uint32_t prev_success_ = 0;
   uint32_t hi_bits_flag_ = 0;
   bool damaged_ = false;  // a reference outside the heap was met while updating

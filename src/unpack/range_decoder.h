@@ -26,7 +26,7 @@ class RangeDecoder {
     low = 0;
     code = 0;
     range = 0xFFFFFFFFu;
-    for (int i = 0; i < 4; i++) code = (code << 8) | input.fetch_byte();
+    for (int i = 0; i < 4; i++) code = (code << 8) | next_byte();
   }
   // The count of the next symbol among total; false when the range cannot hold total steps
   // (damaged data: dividing by the quotient would fail).
@@ -51,10 +51,16 @@ class RangeDecoder {
         if (range >= range_coder::BOTTOM) return;
         range = (0u - low) & (range_coder::BOTTOM - 1);
       }
-      code = (code << 8) | input.fetch_byte();
+      code = (code << 8) | next_byte();
       range <<= 8;
       low <<= 8;
     }
+  }
+
+  // The buffered bytes are read in place; the reader's own call refills and ends the data.
+  uint32_t next_byte() {
+    if (input.byte_pos < input.data_end) return input.buffer[input.byte_pos++];
+    return input.fetch_byte();
   }
 
   uint32_t low = 0;

@@ -1,0 +1,13 @@
+// The Windows back end of allocate_large: heap memory (large pages need a privilege that an
+// installer's user does not hold).
+#include <stdlib.h>
+
+#include "fs/os.h"
+
+namespace os {
+
+void* allocate_large(size_t size) { return size == 0 ? nullptr : malloc(size); }
+
+void free_large(void* block) { free(block); }
+
+}  // namespace os
