@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Benchmarks of zub against gzip, libdeflate, zlib, xz, zstd and bzip2, all measured in one run.
+"""Benchmarks of zub against gzip, libdeflate, zlib, xz, zstd, bzip2 and 7zz (PPMd), all measured in one run.
 
 Standard library only. Usually started through bench/run.sh, which builds the host release
 `zub` first. Progress goes to stderr; the Markdown tables go to stdout and to the --out file
@@ -354,6 +354,10 @@ PY_ZLIB = ("import sys,zlib\n"
            "w(d.flush())\n")
 
 
+SEVEN_ZIP_TO_STDOUT = ('d=$(mktemp -d) && 7zz a -bso0 -bse0 -bsp0 -m0=PPMd:o=10:mem=128m "$d/a.7z" "$1" '
+                       '&& cat "$d/a.7z"; r=$?; rm -rf "$d"; exit $r')
+
+
 def peer_configs(corpus):
     """(tool, level label, compress argv without the input, decompress argv without the input,
     file suffix). Peers compress with one thread."""
@@ -368,6 +372,15 @@ def peer_configs(corpus):
         ("xz", "-9", ["xz", "-9", "-T1", "-c"], ["xz", "-dc", "-T1"], ".xz"),
         ("zstd", "-3 (default)", ["zstd", "-3", "-T1", "-q", "-c"], ["zstd", "-dcq"], ".zst"),
         ("zstd", "-19", ["zstd", "-19", "-T1", "-q", "-c"], ["zstd", "-dcq"], ".zst"),
+        # The same 4 MiB window as zub's.
+        ("xz", "-9e dict=4MiB", ["xz", "--lzma2=preset=9e,dict=4MiB", "-T1", "-c"], ["xz", "-dc", "-T1"], ".xz"),
+        ("xz", "-9e --x86 dict=4MiB", ["xz", "--x86", "--lzma2=preset=9e,dict=4MiB", "-T1", "-c"],
+         ["xz", "-dc", "-T1"], ".xz"),
+        ("zstd", "-19 wlog=22", ["zstd", "-19", "--zstd=wlog=22", "-T1", "-q", "-c"], ["zstd", "-dcq"], ".zst"),
+        ("zstd", "--ultra -22 wlog=22", ["zstd", "--ultra", "-22", "--zstd=wlog=22", "-T1", "-q", "-c"],
+         ["zstd", "-dcq"], ".zst"),
+        # PPMd order 10 with 128 MB, as a plain file compressor: its archive goes to stdout.
+        ("7zz", "PPMd o=10 mem=128m", ["sh", "-c", SEVEN_ZIP_TO_STDOUT, "sh"], ["7zz", "e", "-so"], ".7z"),
     ]
     if corpus == "text":
         cfgs.append(("bzip2", "-9 (default)", ["bzip2", "-9", "-c"], ["bzip2", "-dc"], ".bz2"))
@@ -467,7 +480,7 @@ def bench_corpus(name, cdir, m, zub, caps, args):
         if shutil.which(ccmd[0]) is None or shutil.which(dcmd[0]) is None:
             it.available, it.note = False, f"{ccmd[0]} missing"
             continue
-        out = os.path.join(odir, f"{tool}{level.split()[0]}{suffix}")
+        out = os.path.join(odir, tool + re.sub(r"[^A-Za-z0-9=-]+", "_", level) + suffix)
         for _ in range(args.compress_runs):
             log(f"[{name}] compress {it.label()}")
             r = run(ccmd + [cat], stdout_path=out)
@@ -755,6 +768,7 @@ def main():
         "zlib": "python3 zlib " + __import__("zlib").ZLIB_RUNTIME_VERSION,
         "xz": tool_version(["xz", "--version"]),
         "zstd": tool_version(["zstd", "--version"]),
+        "7zz": tool_version(["7zz", "i"]),
         "bzip2": tool_version(["bzip2", "--help"]) if "text" in corpora else "",
     }
     levels_txt = ", ".join(f"-m{n}: {s}" for n, s in sorted(caps["levels"].items()))

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Benchmarks zub against gzip, libdeflate, zlib, xz, zstd and bzip2 in one run.
+# Benchmarks zub against gzip, libdeflate, zlib, xz, zstd, bzip2 and 7zz (PPMd) in one run, the
+# xz and zstd peers also with zub's 4 MiB window.
 #   bench/run.sh [--no-build] [--size MB] [--runs N] [--corpora dlls,text] [--levels 0,3,5|all]
 #                [--compress-runs N] [--zub-inputs files,file] [--data DIR] [--rebuild] [--prepare-only]
 #                [--zub-switches='SWITCHES;SWITCHES'] [--out FILE]
 # Builds the host release zub first (unless --no-build). Corpora are cached in $ZUB_BENCH_DATA or
 # build/bench-data. The tables go to stdout and to build/bench-results.md (raw figures: .json).
-# Needs libwine:i386 (dlls corpus), libdeflate-tools, xz-utils, zstd, bzip2: scripts/setup.sh.
-# PPM blocks: -m5 chooses them for text; more models: --corpora text '--zub-switches=--ppm=16:256'.
+# Needs libwine:i386 (dlls corpus), libdeflate-tools, xz-utils, zstd, bzip2, 7zip: scripts/setup.sh.
+# PPM blocks: -m4 and -m5 choose them where they pack smaller; more models: --corpora text '--zub-switches=--ppm=16:256'.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build=1

@@ -14,12 +14,12 @@
 #include "fs/directories.h"
 #include "fs/disk_file.h"
 #include "fs/error_reporter.h"
+#include "fs/parallel_job.h"
 #include "fs/secret_buffers.h"
 #include "fs/secure_wipe.h"
 #include "fs/strings.h"
 #include "pack/archive_writer.h"
 #include "pack/byte_streams.h"
-#include "pack/data_kind.h"
 #include "pack/file_collector.h"
 #include "pack/lz_encoder.h"
 #include "pack/packed_entry.h"
@@ -39,6 +39,7 @@ struct AddOptions {
   int level = 3;  // -m0 stores, -m1..-m5 pack faster to smaller
   bool solid = false;
   bool filters = true;           // -nf: no filters
+  int threads = 0;               // -mtN; 0: one per processor
   bool encrypt = false;          // -p: entry data encrypted
   bool encrypt_headers = false;  // -hp: the headers too
   char password[PASSWORD_SIZE] = {};
@@ -125,6 +126,8 @@ int parse(WideArguments& args, int first, AddOptions& options, int* files_start)
     else if (is_switch(arg, "-ep1")) options.path_mode = PATHS_FROM_PARENT;
     else if (arg[0] == '-' && arg[1] == 'm' && arg[2] >= '0' && arg[2] <= '5' && arg[3] == 0)
       options.level = arg[2] - '0';
+    else if (arg[0] == '-' && arg[1] == 'm' && arg[2] == 't' && arg[3] >= '1' && arg[3] <= '9' && arg[4] == 0)
+      options.threads = arg[3] - '0';
     else if (is_switch(arg, "-s")) options.solid = true;
     else if (arg[0] == '-' && arg[1] == '-' && arg[2] == 'p' && arg[3] == 'p') {
       options.ppm = ppm_settings_for(5);
@@ -187,22 +190,6 @@ AddResult add_packed(ArchiveWriter& writer, Encoder& encoder, FilterStage* filte
   if (packed_as_added(result, &added)) return added;
   if (!source.seek(0, 0)) return ADD_READ_ERROR;
   return writer.add_file(info, data);
-}
-
-// Whether a file goes into PPM blocks: with --ppm always; at -m4 and -m5 when a trial on its
-// start says so. A solid stream keeps the kind of blocks it began with.
-bool choose_ppm(const AddOptions& options, BlockKindTrial*& trial, DiskFile& source) {
-  if (options.force_ppm) return true;
-  if (options.level < 4) return false;
-  if (trial == nullptr) {
-    trial = new (std::nothrow) BlockKindTrial(options.ppm);
-    if (trial == nullptr) report_memory_error();
-  }
-  ByteBuffer sample;
-  sample.resize(DATA_KIND_SAMPLE);
-  const int n = source.read(sample.data(), static_cast<uint32_t>(sample.length()));
-  const bool ppm = n > 0 && trial->prefer_ppm(sample.data(), static_cast<size_t>(n));
-  return source.seek(0, 0) && ppm;
 }
 
 }  // namespace
@@ -279,10 +266,10 @@ int command_add(WideArguments& args, int first) {
   }
   LzEncoder* encoder = nullptr;
   PpmBlockEncoder* ppm_encoder = nullptr;  // made when the first file needs it
-  BlockKindTrial* trial = nullptr;         // likewise
   if (options.level > 0) {
     encoder = new (std::nothrow) LzEncoder(options.level);
     if (encoder == nullptr) report_memory_error();
+    encoder->set_threads(options.threads > 0 ? options.threads : processor_count());
   }
   FilterStage* filters = nullptr;
   if (encoder != nullptr && options.filters) {
@@ -290,7 +277,8 @@ int command_add(WideArguments& args, int first) {
     if (filters == nullptr) report_memory_error();
   }
   if (!options.force_ppm) options.ppm = ppm_settings_for(options.level);
-  bool stream_ppm = false;  // the open solid stream is made of PPM blocks
+  // At -m4 and -m5 each stretch of the data goes into the kind of block that packs it smaller.
+  if (encoder != nullptr && !options.force_ppm && options.level >= 4) encoder->enable_ppm_blocks(options.ppm);
   // In a solid archive every packed entry after the first continues the one before it, so
   // that each is decoded with the window of all before. Empty files are stored (the decoder
   // never sees them); a file that cannot be read ends the stream and the next one starts anew.
@@ -330,12 +318,11 @@ int command_add(WideArguments& args, int first) {
       if (encoder == nullptr || item.size == 0) {
         result = writer.add_file(info, data);
       } else {
-        const bool ppm = stream_open ? stream_ppm : choose_ppm(options, trial, source);
+        const bool ppm = options.force_ppm;
         if (ppm && ppm_encoder == nullptr) {
           ppm_encoder = new (std::nothrow) PpmBlockEncoder(options.ppm);
           if (ppm_encoder == nullptr) report_memory_error();
         }
-        stream_ppm = ppm;
         result = ppm ? add_packed(writer, *ppm_encoder, nullptr, info, source, options, &stream_open)
                      : add_packed(writer, *encoder, filters, info, source, options, &stream_open);
       }
@@ -352,7 +339,6 @@ int command_add(WideArguments& args, int first) {
   delete filters;
   delete encoder;
   delete ppm_encoder;
-  delete trial;
   if (split) {
     if (int code = finish_volume_set(volume_set, options.quiet)) return code;
   } else if ((options.sfx_module != nullptr && !update_pe_header(output)) || !output.close()) {

@@ -2,6 +2,8 @@
 // so one more field of up to 25 bits never overflows it.
 #include "pack/bit_writer.h"
 
+#include <string.h>
+
 namespace {
 constexpr size_t INITIAL_CAPACITY = 1 << 16;
 }
@@ -25,6 +27,18 @@ void BitWriter::align_to_byte() {
   accumulator_ <<= fill;
   pending_ += fill;
   spill();
+}
+
+void BitWriter::put_bytes(const uint8_t* data, size_t size) {
+  align_to_byte();
+  if (used_ + size > bytes_.length()) {
+    size_t capacity = bytes_.length();
+    while (used_ + size > capacity) capacity *= 2;
+    bytes_.resize(capacity);
+  }
+  memcpy(bytes_.data() + used_, data, size);
+  used_ += size;
+  byte_count_ += size;
 }
 
 void BitWriter::reset() {

@@ -22,6 +22,8 @@ class BitWriter {
   }
   // Zero bits up to the next byte boundary.
   void align_to_byte();
+  // Whole bytes at a byte boundary (after align_to_byte): a block another coder made.
+  void put_bytes(const uint8_t* data, size_t size);
 
   // Bits written since construction (or the last reset), including those still pending.
   uint64_t bit_count() const { return (static_cast<uint64_t>(byte_count_) << 3) + pending_; }

@@ -340,6 +340,16 @@ void BlockWriter::write_block_tokens(const LzToken* tokens, size_t begin, size_t
   }
 }
 
+void BlockWriter::leave_block() {
+  if (in_block_) {
+    bits_.put_bits(codes_[lz::SYMBOL_END_OF_BLOCK], lengths_[lz::SYMBOL_END_OF_BLOCK]);
+    bits_.put_bits(1, 1);
+    stats_.main[lz::SYMBOL_END_OF_BLOCK]++;
+  }
+  bits_.align_to_byte();
+  in_block_ = false;
+}
+
 void BlockWriter::end_entry(bool next_needs_tables) {
   if (!in_block_) {
     // No token since the last header was due: a table with the end symbol alone.

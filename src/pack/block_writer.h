@@ -53,6 +53,11 @@ class BlockWriter {
   void write_tokens(const LzToken* tokens, size_t count);
   // Symbol 256, a 0 bit, next_needs_tables, zero bits to the next byte.
   void end_entry(bool next_needs_tables);
+  // Leaves the LZ blocks for a block of another kind (symbol 256 and a 1 bit when a block is
+  // open) and aligns; its bytes then go in with put_block_bytes. The next tokens start with a
+  // header of their own.
+  void leave_block();
+  void put_block_bytes(const uint8_t* data, size_t size) { bits_.put_bytes(data, size); }
   // A framed filter record (flags byte, length, body) to be written where the token of kind
   // TOKEN_FILTER returned here comes in the next write_tokens.
   LzToken queue_filter_record(const uint8_t* record, size_t size);

@@ -1,6 +1,8 @@
-// Which blocks suit a file: a quick look at its start tells text-like data from program code,
-// media and other binary data, and a trial of both kinds of blocks on that start says whether
-// PPM blocks pack it clearly smaller than LZ blocks (numbers and tables often do not).
+// Which blocks suit a stretch of data. Text-like bytes (few control bytes) are tried both ways:
+// samples of every segment go through a small LZ encoder and a small PPM model that each run
+// on as one solid stream, so that both have the context the real coders would have, and PPM
+// blocks are chosen where they pack the samples smaller. Program code, tables of binary
+// numbers and media stay in LZ blocks without a trial.
 #pragma once
 
 #include <stddef.h>
@@ -9,27 +11,27 @@
 #include "pack/lz_encoder.h"
 #include "pack/ppm_block_encoder.h"
 
-// Bytes of a file's start that the look and the trial take.
-constexpr size_t DATA_KIND_SAMPLE = 1u << 18;
-
 // Mostly printable bytes, line ends and tabs, with hardly any zeros or control bytes.
 bool looks_like_text(const uint8_t* data, size_t size);
 
-class BlockKindTrial {
+class BlockKindChooser {
  public:
-  explicit BlockKindTrial(const PpmSettings& ppm) : ppm_(trial_settings(ppm)) {}
+  explicit BlockKindChooser(const PpmSettings& ppm) : ppm_(trial_settings(ppm)) {}
 
-  // Text whose sample packs at least a tenth smaller in PPM blocks than in LZ blocks of a
-  // middle level (the final LZ level packs a little smaller still).
-  bool prefer_ppm(const uint8_t* sample, size_t size);
+  // Whether PPM blocks pack this segment (up to a few hundred kilobytes) smaller. Its samples
+  // join the trial streams.
+  bool prefer_ppm(const uint8_t* segment, size_t size);
+
+  uint64_t trials() const { return trials_; }
 
  private:
-  // The model of the real blocks, in no more memory than a sample can fill.
+  // The model of the real blocks, in no more memory than the samples can fill.
   static PpmSettings trial_settings(PpmSettings ppm) {
     if (ppm.memory_mb > 16) ppm.memory_mb = 16;
     return ppm;
   }
 
-  LzEncoder lz_{3};
+  LzEncoder lz_{2};
   PpmBlockEncoder ppm_;
+  uint64_t trials_ = 0;
 };

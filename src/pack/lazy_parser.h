@@ -43,6 +43,8 @@ class LazyParser {
              size_t max_tokens);
   // Forgets positions looked at ahead (at a non-solid start, where positions jump).
   void restart(uint32_t pos);
+  // First position the finder has not seen.
+  uint32_t next_insert() const { return next_insert_; }
   // All positions move down by delta.
   void rebase(uint32_t delta);
 

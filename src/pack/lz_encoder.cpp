@@ -9,34 +9,33 @@
 #include <new>
 
 #include "fs/error_reporter.h"
+#include "fs/parallel_job.h"
+#include "pack/data_kind.h"
+#include "pack/token_forms.h"
 
 namespace {
 
-struct LevelSettings {
-  int lazy_steps;  // -1: optimal parse
-  bool tree;
-  int passes;
-  MatchFinderSettings finder;
-};
-
 // Measured on text and on program code: from about 20-30 MB/s at level 1 to about 2 MB/s at
-// level 5 (one core), each level packing smaller than the one before.
-const LevelSettings LEVELS[LZ_LEVEL_BEST] = {
-    {0, false, 0, {16, 4, 32}},
-    {1, false, 0, {17, 8, 48}},
-    {2, false, 0, {18, 24, 96}},
+// level 5 (one core), each level packing smaller than the one before. Level 3 looks one
+// position ahead over deep chains: on both kinds of data smaller and faster than two positions
+// over shallower ones. Wide hash heads keep the chains short on program code (a third less time
+// than 18 bits at level 3).
+const ParserSettings LEVELS[LZ_LEVEL_BEST] = {
+    {0, false, 0, {20, 4, 32}},
+    {1, false, 0, {20, 8, 48}},
+    {1, false, 0, {20, 32, 128}},
     {-1, true, 1, {20, 16, 48}},
     {-1, true, 2, {20, 64, 128}},
 };
 
-// Bytes kept beyond the last position parsed, so that matches found there may be full length.
-constexpr uint32_t LOOKAHEAD = MAX_MATCH_LENGTH + 8;
-constexpr size_t FLUSH_TOKENS = 1u << 16;
-constexpr size_t TOKEN_CAPACITY = OptimalParser<BinaryTreeFinder>::RUN_LENGTH > FLUSH_TOKENS
-                                      ? OptimalParser<BinaryTreeFinder>::RUN_LENGTH
-                                      : FLUSH_TOKENS;
 constexpr uint32_t FIRST_POSITION = LZ_WINDOW_SIZE + 1;
 constexpr uint32_t LITERAL_SAMPLE = 1u << 16;
+// The unit of the parse on its own and of the choice between LZ and PPM blocks: large enough
+// that a fresh start and a switch cost little, small enough to follow the files of an archive.
+constexpr uint32_t SEGMENT = 1u << 19;
+// Prices come from the blocks this many segments back: as many segments as are parsed at once.
+constexpr uint64_t PRICE_LAG = 2;
+constexpr size_t WRITE_BATCH = size_t{1} << 16;
 
 template <class T, class... Args>
 T* create(Args&&... args) {
@@ -45,33 +44,67 @@ T* create(Args&&... args) {
   return object;
 }
 
+struct ParseJob {
+  SegmentWorker* worker;
+  const Segment* segment;
+  uint32_t history_start;
+  const LzPrices* prices;
+};
+
+void run_parse_job(void* p) {
+  const ParseJob* job = static_cast<const ParseJob*>(p);
+  job->worker->parse(*job->segment, job->history_start, *job->prices);
+}
+
 }  // namespace
 
-LzEncoder::LzEncoder(int level, uint32_t rebase_above) : tokens_(TOKEN_CAPACITY), rebase_above_(rebase_above) {
+LzEncoder::LzEncoder(int level, uint32_t rebase_above) : formed_(SEGMENT), rebase_above_(rebase_above) {
   if (level < LZ_LEVEL_FASTEST) level = LZ_LEVEL_FASTEST;
   if (level > LZ_LEVEL_BEST) level = LZ_LEVEL_BEST;
-  const LevelSettings& s = LEVELS[level - 1];
-  optimal_ = s.lazy_steps < 0;
-  if (optimal_) {
-    tree_finder_ = create<BinaryTreeFinder>(window_, s.finder);
-    optimal_parser_ = create<OptimalParser<BinaryTreeFinder>>(*tree_finder_, window_, s.passes, s.finder.nice_length);
-  } else {
-    chain_finder_ = create<HashChainFinder>(window_, s.finder);
-    lazy_parser_ = create<LazyParser<HashChainFinder>>(*chain_finder_, window_, s.lazy_steps, s.finder.nice_length);
-  }
+  settings_ = LEVELS[level - 1];
   parse_pos_ = history_start_ = FIRST_POSITION;
   window_.restart(FIRST_POSITION);
+  worker(0).restart(FIRST_POSITION);
 }
 
 LzEncoder::~LzEncoder() {
-  delete lazy_parser_;
-  delete optimal_parser_;
-  delete chain_finder_;
-  delete tree_finder_;
+  delete ppm_;
+  delete chooser_;
+  for (SegmentWorker* w : workers_) delete w;
+}
+
+void LzEncoder::set_threads(int threads) {
+  workers_used_ = threads < 1 ? 1 : threads > MAX_WORKERS ? MAX_WORKERS : threads;
+}
+
+SegmentWorker& LzEncoder::worker(int i) {
+  if (workers_[i] == nullptr) {
+    // Made when first needed: a stream of PPM segments never pays for a second finder.
+    workers_[i] = create<SegmentWorker>(window_, settings_, SEGMENT);
+    workers_[i]->restart(history_start_);
+  }
+  return *workers_[i];
+}
+
+uint32_t LzEncoder::seen_by(int i) const {
+  return workers_[i] != nullptr ? workers_[i]->seen() : history_start_;
+}
+
+void LzEncoder::enable_ppm_blocks(const PpmSettings& settings) {
+  if (ppm_ != nullptr) return;
+  ppm_ = create<PpmBlockEncoder>(settings);
+  chooser_ = create<BlockKindChooser>(settings);
 }
 
 void LzEncoder::begin_entry(bool solid) {
   fresh_literals_ = true;
+  entry_first_segment_ = segment_index_;
+  in_ppm_ = false;  // the entry before ended its PPM block, if any
+  if (ppm_ != nullptr && !(solid && started_)) {
+    // The decoder may begin at this entry: a model of its own, the first escape value.
+    ppm_->restart_stream();
+    ppm_reset_due_ = true;
+  }
   if (solid && started_) {
     writer_.begin_entry(true);
     return;
@@ -83,20 +116,22 @@ void LzEncoder::begin_entry(bool solid) {
     // so that each position keeps its slot in the finders' cyclic tables.
     uint32_t delta = (window_.end() - FIRST_POSITION) / LZ_WINDOW_SIZE * LZ_WINDOW_SIZE;
     if (delta > 0) {
-      if (chain_finder_) chain_finder_->rebase(delta);
-      if (tree_finder_) tree_finder_->rebase(delta);
+      for (SegmentWorker* w : workers_) {
+        if (w != nullptr) w->rebase(delta);
+      }
       start -= delta;
       rebase_count_++;
     }
   }
   window_.restart(start);
   parse_pos_ = history_start_ = start;
-  if (lazy_parser_) lazy_parser_->restart(start);
-  if (optimal_parser_) optimal_parser_->restart(start);
+  for (SegmentWorker* w : workers_) {
+    if (w != nullptr) w->restart(start);
+  }
+  passed_.clear();
+  records_.clear();
   state_.reset();
-  tokens_.clear();
   writer_.begin_entry(false);
-  fresh_literals_ = true;
 }
 
 void LzEncoder::rebase_if_needed() {
@@ -106,13 +141,18 @@ void LzEncoder::rebase_if_needed() {
   if (window_.base() < delta) delta = window_.base();
   delta = delta / LZ_WINDOW_SIZE * LZ_WINDOW_SIZE;
   if (delta == 0) return;
+  // Every worker catches up first: segments behind it would move below position 0.
+  for (int k = 0; k < workers_used_; k++) {
+    for (const Segment& segment : passed_) worker(k).pass(segment);
+  }
+  passed_.clear();
   window_.rebase(delta);
   parse_pos_ -= delta;
   history_start_ = history_start_ > delta ? history_start_ - delta : 0;
-  if (chain_finder_) chain_finder_->rebase(delta);
-  if (tree_finder_) tree_finder_->rebase(delta);
-  if (lazy_parser_) lazy_parser_->rebase(delta);
-  if (optimal_parser_) optimal_parser_->rebase(delta);
+  for (SegmentWorker* w : workers_) {
+    if (w != nullptr) w->rebase(delta);
+  }
+  for (PendingRecord& record : records_) record.segment_begin -= delta;
   rebase_count_++;
 }
 
@@ -122,56 +162,162 @@ void LzEncoder::write(const uint8_t* data, size_t size) {
     size_t n = window_.append(data, size, parse_pos_ - LZ_WINDOW_SIZE);
     data += n;
     size -= n;
-    parse_available(false);
+    code_segments(false);
   }
 }
 
-void LzEncoder::parse_available(bool final) {
-  // The first parse of an entry waits for a full sample, so that its result never depends on
-  // how the input was cut into pieces.
-  if (fresh_literals_ && !final && window_.end() - parse_pos_ < LITERAL_SAMPLE) return;
-  if (fresh_literals_ && window_.end() > parse_pos_) {
-    uint32_t counts[256] = {};
-    uint32_t sample = window_.end() - parse_pos_;
-    if (sample > LITERAL_SAMPLE) sample = LITERAL_SAMPLE;
-    const uint8_t* p = window_.at(parse_pos_);
-    for (uint32_t i = 0; i < sample; i++) counts[p[i]]++;
-    writer_.prices().set_literals(counts);
-    fresh_literals_ = false;
+void LzEncoder::set_entry_prices() {
+  if (!fresh_literals_) return;
+  uint32_t counts[256] = {};
+  uint32_t sample = window_.end() - parse_pos_;
+  if (sample > LITERAL_SAMPLE) sample = LITERAL_SAMPLE;
+  const uint8_t* p = window_.at(parse_pos_);
+  for (uint32_t i = 0; i < sample; i++) counts[p[i]]++;
+  entry_prices_ = writer_.prices();
+  entry_prices_.set_literals(counts);
+  fresh_literals_ = false;
+}
+
+const LzPrices& LzEncoder::prices_for(uint64_t index) {
+  if (index < entry_first_segment_ + PRICE_LAG) return entry_prices_;
+  return prices_after_[index % PRICE_LAG];
+}
+
+uint32_t LzEncoder::unparsed_bytes() const {
+  const uint32_t ahead = window_.end() - parse_pos_;
+  return ahead % SEGMENT;
+}
+
+bool LzEncoder::has_records(uint32_t segment_begin) const {
+  for (const PendingRecord& record : records_) {
+    if (record.segment_begin == segment_begin) return true;
   }
-  for (;;) {
-    uint32_t end = window_.end();
-    if (parse_pos_ >= end) return;
-    uint32_t limit = end;
-    if (!final) {
-      if (end - parse_pos_ <= LOOKAHEAD) return;
-      limit = end - LOOKAHEAD;
-      if (optimal_ && limit - parse_pos_ < OptimalParser<BinaryTreeFinder>::RUN_LENGTH) return;
-    }
-    ParseRange range{limit, end, history_start_};
-    if (optimal_) {
-      optimal_parser_->parse(parse_pos_, range, state_, writer_.prices(), tokens_);
-      flush_tokens();
-    } else {
-      lazy_parser_->parse(parse_pos_, range, state_, writer_.prices(), tokens_, FLUSH_TOKENS);
-      if (tokens_.count() >= FLUSH_TOKENS) flush_tokens();
-      if (!final && parse_pos_ >= limit) return;
-    }
-  }
+  return false;
 }
 
 void LzEncoder::add_filter_record(const uint8_t* record, size_t size) {
-  if (tokens_.room() == 0) flush_tokens();
-  tokens_.push(writer_.queue_filter_record(record, size));
+  const uint32_t ahead = window_.end() - parse_pos_;
+  records_.push_back(PendingRecord{parse_pos_ + ahead / SEGMENT * SEGMENT, std::vector<uint8_t>(record, record + size)});
 }
 
-void LzEncoder::flush_tokens() {
-  writer_.write_tokens(tokens_.data(), tokens_.count());
-  tokens_.clear();
+void LzEncoder::code_segments(bool final) {
+  for (;;) {
+    // A round waits for one full segment per worker, so that both threads have work; which
+    // segments go together never changes the bytes.
+    const uint32_t ahead = window_.end() - parse_pos_;
+    if (ahead == 0 || (!final && ahead < SEGMENT * static_cast<uint32_t>(workers_used_))) return;
+    set_entry_prices();
+    Segment round[MAX_WORKERS];
+    int count = 0;
+    for (uint32_t at = parse_pos_; count < workers_used_ && at < window_.end(); count++) {
+      const uint32_t available = window_.end() - at;
+      if (!final && available < SEGMENT) break;
+      const uint32_t size = available < SEGMENT ? available : SEGMENT;
+      // Filter records go into LZ blocks only.
+      const bool lz = chooser_ == nullptr || has_records(at) || !chooser_->prefer_ppm(window_.at(at), size);
+      round[count] = Segment{at, at + size, lz};
+      at += size;
+    }
+    parse_round(round, count);
+  }
+}
+
+void LzEncoder::parse_round(const Segment* round, int count) {
+  ParseJob jobs[MAX_WORKERS];
+  int job_count = 0;
+  bool busy[MAX_WORKERS] = {};
+  for (int i = 0; i < count; i++) {
+    if (!round[i].lz) continue;
+    // Any worker gives the same tokens; the one furthest along has the least to catch up.
+    int pick = -1;
+    for (int k = 0; k < workers_used_; k++) {
+      if (!busy[k] && (pick < 0 || seen_by(k) > seen_by(pick))) pick = k;
+    }
+    busy[pick] = true;
+    SegmentWorker& w = worker(pick);
+    for (const Segment& before : passed_) w.pass(before);
+    for (int k = 0; k < i; k++) w.pass(round[k]);
+    jobs[job_count++] = ParseJob{&w, &round[i], history_start_, &prices_for(segment_index_ + static_cast<uint64_t>(i))};
+  }
+  ParallelJob threads[MAX_WORKERS];
+  for (int j = 1; j < job_count; j++) threads[j].start(run_parse_job, &jobs[j]);
+  if (job_count > 0) run_parse_job(&jobs[0]);
+  for (int j = 1; j < job_count; j++) threads[j].wait();
+
+  int job = 0;
+  for (int i = 0; i < count; i++) {
+    if (round[i].lz) {
+      code_lz_segment(round[i], jobs[job++].worker->tokens());
+    } else {
+      code_ppm_segment(round[i]);
+    }
+    prices_after_[segment_index_ % PRICE_LAG] = writer_.prices();
+    segment_index_++;
+    parse_pos_ = round[i].end;
+    passed_.push_back(round[i]);
+  }
+  // Forget the segments every worker has passed.
+  uint32_t oldest = parse_pos_;
+  for (int k = 0; k < workers_used_; k++) {
+    if (seen_by(k) < oldest) oldest = seen_by(k);
+  }
+  size_t keep = 0;
+  for (const Segment& segment : passed_) {
+    if (segment.end > oldest) passed_[keep++] = segment;
+  }
+  passed_.resize(keep);
+}
+
+void LzEncoder::code_lz_segment(const Segment& segment, const TokenBuffer& tokens) {
+  leave_ppm_block();
+  size_t keep = 0;
+  for (PendingRecord& record : records_) {
+    if (record.segment_begin == segment.begin) {
+      const LzToken token = writer_.queue_filter_record(record.bytes.data(), record.bytes.size());
+      writer_.write_tokens(&token, 1);
+    } else {
+      records_[keep++] = static_cast<PendingRecord&&>(record);
+    }
+  }
+  records_.resize(keep);
+  const size_t n = reform_tokens(tokens.data(), tokens.count(), window_.at(segment.begin), state_, formed_.data());
+  // In batches of the size the writer weighs fresh tables against going on with those in force.
+  for (size_t at = 0; at < n; at += WRITE_BATCH) {
+    writer_.write_tokens(formed_.data() + at, n - at < WRITE_BATCH ? n - at : WRITE_BATCH);
+  }
+}
+
+void LzEncoder::take_ppm_output() {
+  writer_.put_block_bytes(ppm_->output_data(), ppm_->output_size());
+  ppm_->take_output();
+}
+
+void LzEncoder::leave_ppm_block() {
+  if (!in_ppm_) return;
+  ppm_->end_block_for_next_header();
+  take_ppm_output();
+  in_ppm_ = false;
+}
+
+void LzEncoder::code_ppm_segment(const Segment& segment) {
+  if (!in_ppm_) {
+    writer_.leave_block();
+    ppm_->begin_block(ppm_reset_due_);
+    ppm_reset_due_ = false;
+    in_ppm_ = true;
+  }
+  ppm_->write(window_.at(segment.begin), segment.end - segment.begin);
+  take_ppm_output();
+  ppm_bytes_ += segment.end - segment.begin;
 }
 
 void LzEncoder::end_entry(bool next_continues) {
-  parse_available(true);
-  flush_tokens();
+  code_segments(true);
+  if (in_ppm_) {
+    // The next entry, solid or not, starts with a block header of its own.
+    ppm_->end_entry(next_continues);
+    take_ppm_output();
+    return;
+  }
   writer_.end_entry(!next_continues);
 }

@@ -125,6 +125,23 @@ void HashChainFinder::rebase(uint32_t delta) {
   rebase_table(head3_, size_t{1} << HASH3_BITS, delta);
 }
 
+namespace {
+
+// The common length of a tree node and the current string, given that the first `known`
+// bytes agree; a match longer than the best so far is recorded.
+inline uint32_t compare_at(const uint8_t* m, const uint8_t* cur, uint32_t known, uint32_t limit,
+                           uint32_t distance, uint32_t* best, LzMatch* matches, int* count) {
+  if (m[known] != cur[known]) return known;
+  const uint32_t length = common_length(m, cur, known + 1, limit);
+  if (length > *best) {
+    *best = length;
+    matches[(*count)++] = LzMatch{length, distance};
+  }
+  return length;
+}
+
+}  // namespace
+
 BinaryTreeFinder::BinaryTreeFinder(const InputWindow& window, const MatchFinderSettings& settings)
     : window_(window), settings_(settings) {
   head_ = allocate_zeroed(size_t{1} << settings.hash_bits);
@@ -153,7 +170,14 @@ int BinaryTreeFinder::find(uint32_t pos, uint32_t max_length, LzMatch* matches) 
   uint32_t limit = max_length < settings_.nice_length ? max_length : settings_.nice_length;
   int count = 0;
   uint32_t best = short_matches(cur, pos, cand2, cand3, limit, matches, &count);
-  if (best >= limit) {
+  if (limit < settings_.nice_length) {
+    // Too few bytes in view to place this position in the tree: a node that equals another
+    // only as far as the data ends would take over children that are not ordered against it
+    // beyond that point, and later searches skip the bytes the order vouches for. Search
+    // without inserting; the stream goes on after an entry or segment ends.
+    head_[h4] = cand;
+    best = search_only(cur, pos, cand, limit, best, matches, &count);
+  } else if (best >= limit) {
     insert_only(pos, cand, limit);
   } else {
     uint32_t* smaller = &tree_[2 * (pos & WINDOW_MASK)];
@@ -169,18 +193,12 @@ int BinaryTreeFinder::find(uint32_t pos, uint32_t max_length, LzMatch* matches) 
       uint32_t* pair = &tree_[2 * (cand & WINDOW_MASK)];
       const uint8_t* m = cur - distance;
       uint32_t length = smaller_length < larger_length ? smaller_length : larger_length;
-      if (m[length] == cur[length]) {
-        length = common_length(m, cur, length + 1, limit);
-        if (length > best) {
-          best = length;
-          matches[count++] = LzMatch{length, distance};
-        }
-        if (length == limit) {
-          // The same string as far as the tree looks: the new node takes over its children.
-          *smaller = pair[0];
-          *larger = pair[1];
-          break;
-        }
+      length = compare_at(m, cur, length, limit, distance, &best, matches, &count);
+      if (length == limit) {
+        // The same string as far as the tree looks: the new node takes over its children.
+        *smaller = pair[0];
+        *larger = pair[1];
+        break;
       }
       if (m[length] < cur[length]) {
         *smaller = cand;
@@ -239,12 +257,37 @@ void BinaryTreeFinder::insert_only(uint32_t pos, uint32_t cand, uint32_t limit) 
   }
 }
 
+uint32_t BinaryTreeFinder::search_only(const uint8_t* cur, uint32_t pos, uint32_t cand,
+                                       uint32_t limit, uint32_t best, LzMatch* matches,
+                                       int* count) const {
+  uint32_t smaller_length = 0, larger_length = 0;
+  for (uint32_t depth = settings_.depth; depth > 0; depth--) {
+    uint32_t distance = pos - cand;
+    if (distance > MAX_DISTANCE) break;
+    const uint32_t* pair = &tree_[2 * (cand & WINDOW_MASK)];
+    const uint8_t* m = cur - distance;
+    uint32_t length = smaller_length < larger_length ? smaller_length : larger_length;
+    length = compare_at(m, cur, length, limit, distance, &best, matches, count);
+    if (length == limit) break;
+    if (m[length] < cur[length]) {
+      cand = pair[1];
+      smaller_length = length;
+    } else {
+      cand = pair[0];
+      larger_length = length;
+    }
+  }
+  return best;
+}
+
 void BinaryTreeFinder::skip(uint32_t pos, uint32_t max_length) {
   if (max_length < 4) return;
   const uint8_t* cur = window_.at(pos);
   uint32_t h4 = hash4(cur, settings_.hash_bits);
   head2_[hash2(cur)] = pos;
   head3_[hash3(cur)] = pos;
+  // See find: a position seen through a short view stays out of the tree.
+  if (max_length < settings_.nice_length) return;
   uint32_t cand = head_[h4];
   head_[h4] = pos;
   insert_only(pos, cand, max_length < settings_.nice_length ? max_length : settings_.nice_length);

@@ -82,6 +82,8 @@ class BinaryTreeFinder {
 
  private:
   void insert_only(uint32_t pos, uint32_t candidate, uint32_t limit);
+  uint32_t search_only(const uint8_t* cur, uint32_t pos, uint32_t candidate, uint32_t limit,
+                       uint32_t best, LzMatch* matches, int* count) const;
 
   const InputWindow& window_;
   MatchFinderSettings settings_;

@@ -24,8 +24,10 @@ constexpr uint32_t HASH_BITS = 20;
 constexpr size_t HASH_BYTES = 8;
 // Bytes kept ahead of the coding position, so that matches and runs may be full length.
 constexpr uint64_t LOOKAHEAD = MATCH_MAX + HASH_BYTES;
-// The history is trimmed to the window once it holds this much.
-constexpr size_t HISTORY_TRIM = 12u << 20;
+// The history is trimmed to the window once it holds this much; its buffer is made once with
+// room for a trim's worth and a piece of input, so that growing never holds two copies.
+constexpr size_t HISTORY_TRIM = 6u << 20;
+constexpr size_t HISTORY_RESERVE = HISTORY_TRIM + (2u << 20);
 constexpr size_t ESCAPE_SAMPLE = 1u << 20;
 
 inline uint32_t hash_at(const uint8_t* p) {
@@ -53,6 +55,7 @@ PpmBlockEncoder::PpmBlockEncoder(const PpmSettings& settings)
   settings_.order = ppm_valid_order(settings_.order);
   if (settings_.memory_mb < 1) settings_.memory_mb = 1;
   if (settings_.memory_mb > 256) settings_.memory_mb = 256;
+  hist_.reserve(HISTORY_RESERVE);
 }
 
 void PpmBlockEncoder::begin_entry(bool solid) {
@@ -200,4 +203,11 @@ void PpmBlockEncoder::begin_block(bool reset) {
   escape_open_ = false;
   write_header(reset || !encoder_.has_model(), false);
   match_floor_ = coded_;
+}
+
+void PpmBlockEncoder::restart_stream() {
+  started_ = true;
+  escape_ = 2;
+  escape_open_ = false;
+  header_due_ = false;
 }

@@ -49,6 +49,9 @@ class PpmBlockEncoder {
   // Starts a PPM block inside an entry whose stream went on elsewhere (after an LZ block).
   // The decoder's window then holds bytes this encoder has not seen: matches start afresh.
   void begin_block(bool reset);
+  // A stream of mixed blocks starts anew (a non-solid entry): the decoder is back at escape
+  // value 2, and the next begin_block must reset the model.
+  void restart_stream();
 
   const PpmModel& model() const { return encoder_.model(); }
   uint32_t escape_value() const { return escape_; }

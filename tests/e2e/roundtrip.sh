@@ -139,10 +139,12 @@ zub a -q -m5 src5.zub packtree/text/sources.txt > /dev/null 2>&1
 [ "$(stat -c %s src5.zub)" -lt "$(stat -c %s src1.zub)" ] || fail "-m5 packs text no smaller than -m1"
 # PPM blocks: forced with an order and a memory size (a 1 MB model restarts several times on a
 # few MB), chosen for text by -m5 (smaller than the LZ blocks of -m3), one model through a
-# solid group, binary data included.
+# solid group, binary data included, and a file of text, program code and text again that -m5
+# codes in blocks of both kinds.
 mkdir -p ppmtree
 cp -r packtree/text packtree/small ppmtree/
 head -c 200000 "$zub_binary" > ppmtree/program.bin
+cat packtree/text/sources.txt packtree/bin/program.bin packtree/text/sources.txt > ppmtree/mixed.bin
 seq 1 700000 > ppmtree/numbers.txt
 for ppm in "--ppm=2:1" "--ppm=64:1" "-s --ppm=6:1" "-s -m5" "--ppm"; do
   tag=$(printf '%s' "$ppm" | tr -c 'a-z0-9' '_')

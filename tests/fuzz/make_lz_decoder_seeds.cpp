@@ -2,7 +2,7 @@
 // every construct (literals, all kinds of matches, low-distance repeats, table headers plain, delta
 // coded, with runs and with escapes, block ends, a solid pair of entries, output past the
 // expected size, filter records), and streams of the packer's LzEncoder at its greedy, lazy and
-// optimal levels.
+// optimal levels, one with a PPM block before LZ blocks.
 //   make_lz_decoder_seeds tests/fuzz/corpus/lz_decoder
 #include <stdio.h>
 #include <string.h>
@@ -143,10 +143,8 @@ std::string packed_by_encoder(int level) {
   return prefix(false, 0, data.size()) + packed;
 }
 
-// Two entries of one solid stream: the second goes on with the window and tables of the first.
-std::string solid_pair_by_encoder() {
-  LzEncoder encoder(3);
-  const std::string first = sample_data(10, 12000), second = sample_data(11, 12000);
+// Two entries of one solid stream, the first split off by the prefix.
+std::string pack_solid_pair(LzEncoder& encoder, const std::string& first, const std::string& second) {
   encoder.begin_entry(false);
   encoder.write(reinterpret_cast<const uint8_t*>(first.data()), first.size());
   encoder.end_entry(true);
@@ -157,6 +155,34 @@ std::string solid_pair_by_encoder() {
   encoder.end_entry(false);
   const std::string packed_second(reinterpret_cast<const char*>(encoder.output_data()), encoder.output_size());
   return prefix(true, packed_first.size(), second.size()) + packed_first + packed_second;
+}
+
+// Two entries of one solid stream: the second goes on with the window and tables of the first.
+std::string solid_pair_by_encoder() {
+  LzEncoder encoder(3);
+  return pack_solid_pair(encoder, sample_data(10, 12000), sample_data(11, 12000));
+}
+
+// A solid pair from the encoder of -m4 and -m5 with PPM blocks: words in a PPM block, then
+// records with many zeros in LZ blocks that go on with the same window.
+std::string mixed_pair_by_encoder() {
+  LzEncoder encoder(4);
+  PpmSettings ppm;
+  ppm.order = 6;
+  ppm.memory_mb = 1;
+  encoder.enable_ppm_blocks(ppm);
+  std::mt19937 rng(12);
+  static const char* const words[] = {"setup ", "installs ", "the ", "program ", "files ", "in ", "a ", "folder.\r\n"};
+  std::string first;
+  while (first.size() < 12000) first += words[rng() % 8];
+  std::string second;
+  for (uint32_t i = 0; second.size() < 12000; i++) {
+    second.append(reinterpret_cast<const char*>(&i), sizeof i);
+    second.append(std::string(8, '\0') + first.substr(rng() % 4000, 6));
+  }
+  const std::string pair = pack_solid_pair(encoder, first, second);
+  if (encoder.ppm_bytes() != first.size()) fprintf(stderr, "the mixed pair has no PPM block where expected\n");
+  return pair;
 }
 
 }  // namespace
@@ -207,6 +233,7 @@ int main(int argc, char** argv) {
             write_seed(folder, "encoder_lazy.bin", packed_by_encoder(3)) &&
             write_seed(folder, "encoder_optimal.bin", packed_by_encoder(5)) &&
             write_seed(folder, "encoder_solid_pair.bin", solid_pair_by_encoder()) &&
+            write_seed(folder, "encoder_mixed_pair.bin", mixed_pair_by_encoder()) &&
             write_seed(folder, "filter_records.bin", filter_records());
   return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
-// The choice of PPM blocks at -m4 and -m5: prose goes to PPM blocks; program-like bytes, noise,
-// and text that LZ blocks pack about as well (counting numbers) stay in LZ blocks.
+// The choice between PPM and LZ blocks at -m4 and -m5, segment by segment: prose goes to PPM
+// blocks; program-like bytes, noise, text that LZ blocks pack better (counting numbers) and
+// text seen before stay in LZ blocks.
 #include <stdint.h>
 
 #include <string>
@@ -11,29 +12,34 @@
 
 namespace {
 
-bool prefer_ppm(BlockKindTrial& trial, const std::string& data) {
-  return trial.prefer_ppm(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+bool prefer_ppm(BlockKindChooser& chooser, const std::string& data) {
+  return chooser.prefer_ppm(reinterpret_cast<const uint8_t*>(data.data()), data.size());
 }
 
-TEST(PackDataKind, PpmBlocksForTextThatTheyPackClearlySmaller) {
+TEST(PackDataKind, PpmBlocksForSegmentsThatTheyPackSmaller) {
   PpmSettings settings;
   settings.order = 10;
   settings.memory_mb = 128;
-  BlockKindTrial trial(settings);
+  BlockKindChooser chooser(settings);
   std::string prose;
-  for (uint32_t seed = 1; prose.size() < 200000; seed++) prose += test_data::text(5000, seed) + "\n\n";
+  for (uint32_t seed = 1; prose.size() < 300000; seed++) prose += test_data::text(5000, seed) + "\n\n";
   std::string numbers;
-  for (int i = 1; numbers.size() < 200000; i++) numbers += std::to_string(i) + "\n";
-  std::string program = test_data::random_bytes(50000, 3);
+  for (int i = 1; numbers.size() < 300000; i++) numbers += std::to_string(i) + "\n";
+  std::string program = test_data::random_bytes(300000, 3);
   for (size_t i = 0; i < program.size(); i += 3) program[i] = 0;
 
-  EXPECT_TRUE(prefer_ppm(trial, prose));
-  EXPECT_FALSE(prefer_ppm(trial, numbers));
-  EXPECT_FALSE(prefer_ppm(trial, program));
-  EXPECT_FALSE(prefer_ppm(trial, test_data::random_bytes(50000, 4)));
-  EXPECT_FALSE(prefer_ppm(trial, ""));
-  // The same trial again: nothing of the files before is carried over.
-  EXPECT_TRUE(prefer_ppm(trial, prose));
+  EXPECT_TRUE(prefer_ppm(chooser, prose));
+  EXPECT_FALSE(prefer_ppm(chooser, numbers));
+  EXPECT_FALSE(prefer_ppm(chooser, program));
+  EXPECT_EQ(chooser.trials(), 2u);  // program code is told by its bytes, without a trial
+  EXPECT_FALSE(prefer_ppm(chooser, test_data::random_bytes(300000, 4)));
+  EXPECT_FALSE(prefer_ppm(chooser, ""));
+  std::string more_prose;
+  for (uint32_t seed = 500; more_prose.size() < 300000; seed++) more_prose += test_data::text(5000, seed) + "\n\n";
+  EXPECT_TRUE(prefer_ppm(chooser, more_prose));
+  // Prose seen before is a long repeat, which LZ blocks copy for less.
+  EXPECT_FALSE(prefer_ppm(chooser, prose));
+  EXPECT_TRUE(prefer_ppm(chooser, test_data::text(3000, 999)));  // too short to sample in pieces
 }
 
 }  // namespace

@@ -213,6 +213,38 @@ TEST_F(PackLzEncoder, SolidGroupsContinueTheStream) {
   }
 }
 
+// Runs of a few phrases over a tiny alphabet, slightly mutated: long equal stretches that end
+// inside an entry, where the match tree sees only the bytes up to the end of what came in.
+std::vector<std::string> phrase_files(uint32_t seed) {
+  std::mt19937 random(seed);
+  auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  std::string alphabet;
+  for (uint32_t i = 0, n = 2 + below(3); i < n; i++) alphabet += static_cast<char>(random());
+  std::vector<std::string> phrases(2 + below(7));
+  for (std::string& phrase : phrases) {
+    for (uint32_t i = 0, n = 20 + below(280); i < n; i++) phrase += alphabet[below(alphabet.size())];
+  }
+  std::vector<std::string> files(40);
+  for (std::string& file : files) {
+    const uint32_t size = 50 + below(2950);
+    while (file.size() < size) {
+      std::string phrase = phrases[below(phrases.size())];
+      for (uint32_t i = 0, n = below(3); i < n; i++) phrase[below(phrase.size())] = alphabet[below(alphabet.size())];
+      file += phrase;
+    }
+    file.resize(size);
+  }
+  return files;
+}
+
+TEST_F(PackLzEncoder, EntryEndsInsideRepeatsKeepMatchesTrue) {
+  // Each end of a solid entry parses with a short view of the data; the stream goes on after it.
+  for (uint32_t seed = 1; seed <= 40; seed++) {
+    SCOPED_TRACE(seed);
+    round_trip(phrase_files(seed), 5, true);
+  }
+}
+
 TEST_F(PackLzEncoder, PiecesOfAnySizeGiveTheSameBytes) {
   std::string data = text(150000, 21) + records(150000, 22) + std::string(100000, '\0') + text(300000, 23);
   for (int level : {2, 4}) {
@@ -232,6 +264,55 @@ TEST_F(PackLzEncoder, PiecesOfAnySizeGiveTheSameBytes) {
       outputs.push_back(packed);
     }
     for (size_t k = 1; k < outputs.size(); k++) EXPECT_TRUE(outputs[k] == outputs[0]) << "level " << level;
+  }
+}
+
+// Two threads parse two segments at once; the archive must not tell how many there were. The
+// entries span several rounds of segments, end inside them, continue or restart the stream, and
+// at level 4 put PPM segments between LZ ones (the second finder then catches up over both).
+TEST_F(PackLzEncoder, OneOrTwoThreadsGiveTheSameArchive) {
+  const std::vector<std::string> entries = {text(1400000, 51) + records(900000, 52), sparse(700000, 53),
+                                            text(300000, 54) + records(1300000, 55)};
+  PpmSettings ppm;
+  ppm.order = 6;
+  ppm.memory_mb = 16;
+  for (int level : {1, 3, 4}) {
+    for (bool solid : {false, true}) {
+      std::string archives[2];
+      for (int threads : {1, 2}) {
+        LzEncoder encoder(level);
+        encoder.set_threads(threads);
+        if (level == 4) encoder.enable_ppm_blocks(ppm);
+        round_trip(entries, level, solid, true, &encoder);
+        std::ifstream in(native("packed.zub"), std::ios::binary);
+        archives[threads - 1].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+      EXPECT_GT(archives[0].size(), 10000u);
+      EXPECT_TRUE(archives[0] == archives[1]) << "level " << level << (solid ? ", solid" : "");
+    }
+  }
+}
+
+// -m4 and -m5 switch between LZ and PPM blocks inside entries and across solid entries, both
+// ways, with LZ matches reaching back over PPM-coded bytes; the result beats LZ blocks alone.
+TEST_F(PackLzEncoder, MixedBlocksFollowTheData) {
+  // No file repeats another: PPM blocks would then lose the long matches.
+  std::vector<std::string> files = {text(600000, 41) + records(700000, 42) + text(700000, 43) + records(90000, 44),
+                                    records(300000, 45), text(700000, 46), text(20000, 47),
+                                    sparse(800000, 48) + text(550000, 49)};
+  PpmSettings ppm;
+  ppm.order = 6;
+  ppm.memory_mb = 16;
+  size_t total = 0;
+  for (const std::string& f : files) total += f.size();
+  for (bool solid : {true, false}) {
+    LzEncoder mixed(4);
+    mixed.enable_ppm_blocks(ppm);
+    PackedArchiveResult both = round_trip(files, 4, solid, true, &mixed);
+    EXPECT_GT(mixed.ppm_bytes(), total / 3) << solid;
+    EXPECT_LT(mixed.ppm_bytes(), total * 2 / 3) << solid;
+    PackedArchiveResult lz_only = round_trip(files, 4, solid, true);
+    EXPECT_LT(both.archive_size, lz_only.archive_size) << solid;
   }
 }
 

@@ -19,7 +19,7 @@ class ScratchFolder : public testing::Test {
  protected:
   void SetUp() override {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    root_ = temp_root() + "\\zub_fs_" + info->test_suite_name() + "." + info->name();
+    root_ = temp_root() + "\\zub_fs_" + ZUB_SCRATCH_TAG + "_" + info->test_suite_name() + "." + info->name();
     std::error_code ignored;
     // A death-test child keeps what its parent put there.
     if (GTEST_FLAG_GET(internal_run_death_test).empty()) remove_tree(native(""));

@@ -1,0 +1,80 @@
+// SegmentWorker: one segment's parse, and the finder kept level with the stream.
+#include "pack/segment_worker.h"
+
+#include <new>
+
+#include "fs/error_reporter.h"
+
+namespace {
+
+template <class T, class... Args>
+T* create(Args&&... args) {
+  T* object = new (std::nothrow) T(static_cast<Args&&>(args)...);
+  if (object == nullptr) report_memory_error();
+  return object;
+}
+
+uint32_t max_length_at(uint32_t pos, uint32_t end) {
+  const uint32_t available = end - pos;
+  return available < MAX_MATCH_LENGTH ? available : MAX_MATCH_LENGTH;
+}
+
+}  // namespace
+
+SegmentWorker::SegmentWorker(const InputWindow& window, const ParserSettings& s, size_t token_capacity)
+    : tokens_(token_capacity) {
+  if (s.tree) {
+    tree_finder_ = create<BinaryTreeFinder>(window, s.finder);
+    optimal_parser_ = create<OptimalParser<BinaryTreeFinder>>(*tree_finder_, window, s.passes, s.finder.nice_length);
+  } else {
+    chain_finder_ = create<HashChainFinder>(window, s.finder);
+    lazy_parser_ = create<LazyParser<HashChainFinder>>(*chain_finder_, window, s.lazy_steps, s.finder.nice_length);
+  }
+}
+
+SegmentWorker::~SegmentWorker() {
+  delete lazy_parser_;
+  delete optimal_parser_;
+  delete chain_finder_;
+  delete tree_finder_;
+}
+
+void SegmentWorker::insert(uint32_t from, uint32_t end) {
+  if (tree_finder_) {
+    for (uint32_t p = from; p < end; p++) tree_finder_->skip(p, max_length_at(p, end));
+  } else {
+    for (uint32_t p = from; p < end; p++) chain_finder_->skip(p, max_length_at(p, end));
+  }
+}
+
+void SegmentWorker::pass(const Segment& segment) {
+  if (segment.end <= seen_) return;
+  if (segment.lz) insert(seen_ > segment.begin ? seen_ : segment.begin, segment.end);
+  seen_ = segment.end;
+}
+
+void SegmentWorker::parse(const Segment& segment, uint32_t history_start, const LzPrices& prices) {
+  tokens_.clear();
+  LzState state;
+  uint32_t pos = segment.begin;
+  // Matches end with the segment: the next one is parsed apart and may be a PPM block.
+  const ParseRange range{segment.end, segment.end, history_start};
+  if (optimal_parser_) {
+    optimal_parser_->restart(pos);
+    while (pos < segment.end) optimal_parser_->parse(pos, range, state, prices, tokens_);
+  } else {
+    lazy_parser_->restart(pos);
+    while (pos < segment.end) lazy_parser_->parse(pos, range, state, prices, tokens_, tokens_.room() + tokens_.count());
+    // The last match may cover positions the parser never asked about.
+    insert(lazy_parser_->next_insert(), segment.end);
+  }
+  seen_ = segment.end;
+}
+
+void SegmentWorker::restart(uint32_t pos) { seen_ = pos; }
+
+void SegmentWorker::rebase(uint32_t delta) {
+  if (chain_finder_) chain_finder_->rebase(delta);
+  if (tree_finder_) tree_finder_->rebase(delta);
+  seen_ -= delta;
+}
