@@ -122,6 +122,17 @@ class BitBuffer {
     skip_bits(n);
     return value;
   }
+  // Consumes the number of bits in the low 6 bits of entry (0..31); the bits above are ignored,
+  // as the shift takes its count modulo the word size anyway.
+  void consume(uint32_t entry) {
+    word <<= entry & (WORD_BITS - 1);
+    count -= entry & 63;
+  }
+  // The next n bits, 1..31, not consumed.
+  uint32_t peek_top(uint32_t n) const { return static_cast<uint32_t>(word >> (WORD_BITS - n)); }
+  // The last `tail` (0..15) of the next n bits (tail < n <= 31), not consumed: the extra bits
+  // that follow a code when code and extra bits are taken in one step.
+  uint32_t peek_tail(uint32_t n, uint32_t tail) const { return peek_top(n) & ((1u << tail) - 1); }
 
   const uint8_t* next;  // the first byte not yet loaded into word
   Word word = 0;

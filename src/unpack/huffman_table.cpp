@@ -1,5 +1,5 @@
-// HuffmanTable: limits, the symbol order and the quick table; the search for codes longer than
-// the quick table covers.
+// HuffmanTable: limits, the symbol order, the quick table and packed entries; the search for
+// codes longer than a lookup covers.
 #include "unpack/huffman_table.h"
 
 #include <string.h>
@@ -8,40 +8,40 @@ namespace {
 
 constexpr uint32_t CLAMPED_LIMIT = 0xFFFF;
 
-uint32_t symbol_at(const HuffmanTable& table, uint32_t length, uint32_t peek) {
-  uint32_t index = table.first_index[length] + ((peek - table.limit[length - 1]) >> (16 - length));
-  if (index >= table.symbol_count) index = 0;
-  return table.symbols[index];
+uint32_t symbol_at(const HuffmanCode& code, uint32_t length, uint32_t peek) {
+  uint32_t index = code.first_index[length] + ((peek - code.limit[length - 1]) >> (16 - length));
+  if (index >= code.symbol_count) index = 0;
+  return code.symbols[index];
 }
 
-// An unclamped limit[L] is a sum of terms count << (16 - k) with k <= L, so for L <= QUICK_BITS
-// it is a multiple of 1 << (16 - QUICK_BITS): every peek that shares its top QUICK_BITS bits
-// compares alike with it, finds the same length, and (the bits below are shifted out of the
-// index) the same symbol. The codes of length L start at slot limit[L-1] >> (16 - QUICK_BITS),
-// where the codes before them end, and each fills 1 << (QUICK_BITS - L) slots in a row, its
-// index one past the code before. A clamped limit, 0xFFFF, is above every peek (bit 0 cleared:
-// at most 0xFFFE), as 0x10000 would be: it ends the quick table. Slots past limit[QUICK_BITS]
-// stay 0.
-void fill_quick_table(HuffmanTable& table) {
-  constexpr uint32_t SLOT_SHIFT = 16 - HuffmanTable::QUICK_BITS;
-  constexpr uint32_t SLOTS = 1u << HuffmanTable::QUICK_BITS;
+// An unclamped limit[L] is a sum of terms count << (16 - k) with k <= L, so for L <= bits it is
+// a multiple of 1 << (16 - bits): every peek that shares its top `bits` bits compares alike
+// with it, finds the same length, and (the bits below are shifted out of the index) the same
+// symbol. The codes of length L start at slot limit[L-1] >> (16 - bits), where the codes before
+// them end, and each fills 1 << (bits - L) slots in a row, its index one past the code before.
+// A clamped limit, 0xFFFF, is above every peek (bit 0 cleared: at most 0xFFFE), as 0x10000
+// would be: it ends the table. Slots past limit[bits] get long_entry.
+template <class Entry, class MakeEntry>
+void fill_lookup(const HuffmanCode& code, uint32_t bits, Entry* entries, Entry long_entry, MakeEntry make_entry) {
+  const uint32_t slot_shift = 16 - bits;
+  const uint32_t slots = 1u << bits;
   uint32_t slot = 0;
-  for (uint32_t length = 1; length <= HuffmanTable::QUICK_BITS && slot < SLOTS; length++) {
-    const uint32_t end = table.limit[length] == CLAMPED_LIMIT ? SLOTS : table.limit[length] >> SLOT_SHIFT;
-    const uint32_t run = 1u << (HuffmanTable::QUICK_BITS - length);
-    uint32_t index = table.first_index[length];
+  for (uint32_t length = 1; length <= bits && slot < slots; length++) {
+    const uint32_t end = code.limit[length] == CLAMPED_LIMIT ? slots : code.limit[length] >> slot_shift;
+    const uint32_t run = 1u << (bits - length);
+    uint32_t index = code.first_index[length];
     for (; slot < end; slot += run, index++) {
-      const uint32_t symbol = table.symbols[index < table.symbol_count ? index : 0];
-      const uint16_t entry = static_cast<uint16_t>((symbol << 4) | length);
-      for (uint32_t i = 0; i < run; i++) table.quick[slot + i] = entry;
+      const uint32_t symbol = code.symbols[index < code.symbol_count ? index : 0];
+      const Entry entry = make_entry(symbol, length);
+      for (uint32_t i = 0; i < run; i++) entries[slot + i] = entry;
     }
   }
-  for (; slot < SLOTS; slot++) table.quick[slot] = 0;
+  for (; slot < slots; slot++) entries[slot] = long_entry;
 }
 
 }  // namespace
 
-void build_huffman_table(HuffmanTable& table, const uint8_t* lengths, uint32_t count) {
+void build_huffman_code(HuffmanCode& code, const uint8_t* lengths, uint32_t count) {
   // Clear the symbols, count the lengths. Four interleaved counts: runs of one length (a
   // table header can be all zeros) would otherwise make each increment wait for the one before.
   uint32_t partial[4][16] = {};
@@ -54,37 +54,45 @@ void build_huffman_table(HuffmanTable& table, const uint8_t* lengths, uint32_t c
   for (uint32_t length = 0; length < 16; length++) {
     count_of[length] = partial[0][length] + partial[1][length] + partial[2][length] + partial[3][length];
   }
-  memset(table.symbols, 0, sizeof table.symbols);
+  memset(code.symbols, 0, sizeof code.symbols);
   count_of[0] = 0;
-  table.limit[0] = 0;
-  table.first_index[0] = 0;
+  code.limit[0] = 0;
+  code.first_index[0] = 0;
 
   // Limits and first indexes. N stays below 299 << 16: no overflow.
   uint32_t n = 0;
-  for (uint32_t length = 1; length <= HuffmanTable::MAX_LENGTH; length++) {
+  for (uint32_t length = 1; length <= HuffmanCode::MAX_LENGTH; length++) {
     n = 2 * (n + count_of[length]);
     uint32_t limit = n << (15 - length);
-    table.limit[length] = limit > CLAMPED_LIMIT ? CLAMPED_LIMIT : limit;
-    table.first_index[length] = table.first_index[length - 1] + count_of[length - 1];
+    code.limit[length] = limit > CLAMPED_LIMIT ? CLAMPED_LIMIT : limit;
+    code.first_index[length] = code.first_index[length - 1] + count_of[length - 1];
   }
 
   // Symbols by length, by value within one length.
   uint32_t next[16];
-  memcpy(next, table.first_index, sizeof next);
+  memcpy(next, code.first_index, sizeof next);
   for (s = 0; s < count; s++) {
     const uint32_t length = lengths[s] & 15;
-    if (length != 0) table.symbols[next[length]++] = static_cast<uint16_t>(s);
+    if (length != 0) code.symbols[next[length]++] = static_cast<uint16_t>(s);
   }
-
-  // Then the quick lookup of the short codes.
-  table.symbol_count = count;
-  fill_quick_table(table);
+  code.symbol_count = count;
 }
 
-uint32_t find_long_code(const HuffmanTable& table, uint32_t peek) {
-  // The quick table has ruled out every length up to QUICK_BITS; limit never decreases, so the
+void build_huffman_table(HuffmanTable& table, const uint8_t* lengths, uint32_t count) {
+  build_huffman_code(table, lengths, count);
+  fill_lookup(table, HuffmanTable::QUICK_BITS, table.quick, uint16_t{0},
+              [](uint32_t symbol, uint32_t length) { return static_cast<uint16_t>((symbol << 4) | length); });
+}
+
+void fill_packed_entries(const HuffmanCode& code, const uint32_t* symbol_entries, uint32_t* entries, uint32_t bits) {
+  fill_lookup(code, bits, entries, uint32_t{0},
+              [symbol_entries](uint32_t symbol, uint32_t length) { return symbol_entries[symbol] + length; });
+}
+
+uint32_t find_long_code(const HuffmanCode& code, uint32_t peek, uint32_t first_length) {
+  // The lookup has ruled out every length below first_length; limit never decreases, so the
   // first limit above the peek gives the length, and 15 when none up to 14 is.
-  uint32_t length = HuffmanTable::QUICK_BITS + 1;
-  while (length < HuffmanTable::MAX_LENGTH && peek >= table.limit[length]) length++;
-  return (symbol_at(table, length, peek) << 4) | length;
+  uint32_t length = first_length;
+  while (length < HuffmanCode::MAX_LENGTH && peek >= code.limit[length]) length++;
+  return (symbol_at(code, length, peek) << 4) | length;
 }

@@ -94,13 +94,13 @@ bool LzDecoder::read_block_header() {
   have_tables = true;
   if (input.byte_pos > input.data_end) return false;
   const uint8_t* slice = lengths;
-  build_huffman_table(main_table, slice, MAIN_SYMBOLS);
+  main_table.build(slice, MAIN_SYMBOLS, SYMBOL_ENTRIES.main);
   slice += MAIN_SYMBOLS;
-  build_huffman_table(dist_table, slice, DIST_SYMBOLS);
+  dist_table.build(slice, DIST_SYMBOLS, SYMBOL_ENTRIES.dist);
   slice += DIST_SYMBOLS;
-  build_huffman_table(low_dist_table, slice, LOW_DIST_SYMBOLS);
+  low_dist_table.build(slice, LOW_DIST_SYMBOLS, SYMBOL_ENTRIES.low_dist);
   slice += LOW_DIST_SYMBOLS;
-  build_huffman_table(rep_length_table, slice, REP_LENGTH_SYMBOLS);
+  rep_length_table.build(slice, REP_LENGTH_SYMBOLS, SYMBOL_ENTRIES.rep_length);
   memcpy(prev_lengths, lengths, sizeof prev_lengths);
   return true;
 }

@@ -7,8 +7,8 @@
 // channel's CRC; unpack reports nothing. A solid entry continues the window and the tables of
 // the entry before it.
 //
-// Filter records schedule filter runs over the window (lz_filters.cpp); PPM blocks are in
-// lz_ppm_block.cpp.
+// The LZ symbols are decoded in lz_symbol_loop.cpp. Filter records schedule filter runs over the
+// window (lz_filters.cpp); PPM blocks are in lz_ppm_block.cpp.
 #pragma once
 
 #include <stdint.h>
@@ -26,8 +26,14 @@ enum BlockKind : uint8_t { LZ_BLOCK = 0, PPM_BLOCK = 1 };
 
 class LzDecoder {
  public:
-  static constexpr uint32_t WINDOW_SIZE = 4194304;
-  static constexpr uint32_t WINDOW_MASK = WINDOW_SIZE - 1;
+  static constexpr uint32_t WINDOW_SIZE = lz::WINDOW_SIZE;
+  static constexpr uint32_t WINDOW_MASK = lz::WINDOW_MASK;
+  // The most one pass of the decoding loop can add to the window: a PPM match of 255 + 32
+  // bytes (LZ matches reach 258 + 2). Flushing while the room before unflushed data is no
+  // larger than that keeps every pass short of flushed_pos, so window_pos == flushed_pos always
+  // means that nothing is waiting. (With a room of only 260, a 260-byte match could land exactly
+  // on flushed_pos and a whole window of output would then be taken for flushed and overwritten.)
+  static constexpr uint32_t MAX_PASS_OUTPUT = 287;
 
   // Allocates the input buffer and the window, zeroed; exhausted memory is fatal.
   explicit LzDecoder(DecoderChannel& channel);
@@ -41,10 +47,10 @@ class LzDecoder {
   BitReader input;
   DecoderChannel& channel;
   bool have_tables = false;  // the next solid entry may go on with the current tables
-  HuffmanTable main_table;
-  HuffmanTable dist_table;
-  HuffmanTable low_dist_table;
-  HuffmanTable rep_length_table;
+  PackedTable<lz::MAIN_LOOKUP_BITS> main_table;
+  PackedTable<lz::DIST_LOOKUP_BITS> dist_table;
+  PackedTable<lz::LOW_DIST_LOOKUP_BITS> low_dist_table;
+  PackedTable<lz::REP_LENGTH_LOOKUP_BITS> rep_length_table;
   HuffmanTable code_length_table;
   uint32_t recent_dists[4] = {};
   uint32_t repeat_dist = 0;
@@ -68,7 +74,8 @@ class LzDecoder {
  private:
   void reset_state(bool solid);
   void decode_blocks();
-  // LZ symbols while no check of the loop is due; 256 or 257 when one of those ends the run.
+  // LZ symbols while no check of the loop is due; 256 or 257 when one of those ends the run
+  // (lz_symbol_loop.cpp).
   uint32_t decode_lz_symbols();
   void copy_match(uint32_t length, uint32_t distance);
   // Symbol 256: false ends this entry's data.

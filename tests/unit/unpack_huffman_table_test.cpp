@@ -1,6 +1,8 @@
 // HuffmanTable: the cases the decoding rule singles out (no codes, one code, a complete code
-// down to 15 bits) and, on random length sets, the table with its quick lookup against a plain
-// reading of the rule for every possible peek.
+// down to 15 bits) and, on random length sets, the table with its quick lookup, and the packed
+// tables of every lookup width the LZ loop uses, against a plain reading of the rule for every
+// possible peek.
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -123,40 +125,45 @@ TEST(UnpackHuffmanTable, CompleteCodeDownToFifteenBits) {
   EXPECT_EQ(decode_peek(table, 0xFFC0), (Decoded{10, 11}));
 }
 
-// Complete, incomplete and over-full length sets of every alphabet size the decoder uses; every
-// one of the 65536 peeks must decode to the same symbol and length as the plain rule.
+// Complete, incomplete and over-full length sets of every alphabet size the decoder uses.
+std::vector<uint8_t> random_lengths(std::mt19937& rng, int round) {
+  const uint32_t sizes[] = {299, 60, 17, 28, 20};
+  const uint32_t count = sizes[round % 5];
+  std::vector<uint8_t> lengths(count);
+  switch (round % 4) {
+    case 0:  // anything, mostly over-full
+      for (uint8_t& l : lengths) l = static_cast<uint8_t>(rng() % 16);
+      break;
+    case 1:  // mostly long codes, some unused: incomplete
+      for (uint8_t& l : lengths) l = rng() % 3 == 0 ? 0 : static_cast<uint8_t>(9 + rng() % 7);
+      break;
+    case 2: {  // complete or nearly so, with short and long codes
+      uint32_t used = 0;
+      for (uint8_t& l : lengths) {
+        l = 15;
+        used += 1;
+      }
+      for (uint32_t i = 0; i < count * 16; i++) {
+        uint8_t& l = lengths[rng() % count];
+        if (l > 1 && used + (1u << (15 - l)) <= 32768) {
+          used += 1u << (15 - l);
+          l--;
+        }
+      }
+      break;
+    }
+    default:  // a few short codes among zeros
+      for (uint8_t& l : lengths) l = rng() % 5 == 0 ? static_cast<uint8_t>(1 + rng() % 10) : 0;
+      break;
+  }
+  return lengths;
+}
+
+// Every one of the 65536 peeks must decode to the same symbol and length as the plain rule.
 TEST(UnpackHuffmanTable, QuickLookupMatchesThePlainRule) {
   std::mt19937 rng(29);
-  const uint32_t sizes[] = {299, 60, 17, 28, 20};
   for (int round = 0; round < 60; round++) {
-    const uint32_t count = sizes[round % 5];
-    std::vector<uint8_t> lengths(count);
-    switch (round % 4) {
-      case 0:  // anything, mostly over-full
-        for (uint8_t& l : lengths) l = static_cast<uint8_t>(rng() % 16);
-        break;
-      case 1:  // mostly long codes, some unused: incomplete
-        for (uint8_t& l : lengths) l = rng() % 3 == 0 ? 0 : static_cast<uint8_t>(9 + rng() % 7);
-        break;
-      case 2: {  // complete or nearly so, with short and long codes
-        uint32_t used = 0;
-        for (uint8_t& l : lengths) {
-          l = 15;
-          used += 1;
-        }
-        for (uint32_t i = 0; i < count * 16; i++) {
-          uint8_t& l = lengths[rng() % count];
-          if (l > 1 && used + (1u << (15 - l)) <= 32768) {
-            used += 1u << (15 - l);
-            l--;
-          }
-        }
-        break;
-      }
-      default:  // a few short codes among zeros
-        for (uint8_t& l : lengths) l = rng() % 5 == 0 ? static_cast<uint8_t>(1 + rng() % 10) : 0;
-        break;
-    }
+    const std::vector<uint8_t> lengths = random_lengths(rng, round);
     SCOPED_TRACE(testing::Message() << "round " << round);
     const HuffmanTable table = table_of(lengths);
     const ReferenceTable reference(lengths);
@@ -169,6 +176,46 @@ TEST(UnpackHuffmanTable, QuickLookupMatchesThePlainRule) {
       }
     }
   }
+}
+
+// A packed table of BITS gives, for every peek, symbol_entries[symbol] + length of the plain
+// rule's code: from the lookup where the code has up to BITS bits, else from an entry of 0 and
+// the search for long codes.
+template <uint32_t BITS>
+void check_packed_table(const std::vector<uint8_t>& lengths) {
+  std::vector<uint32_t> symbol_entries(lengths.size());
+  for (size_t s = 0; s < lengths.size(); s++) symbol_entries[s] = static_cast<uint32_t>((s + 1) << 8);
+  auto table = std::make_unique<PackedTable<BITS>>();
+  table->build(lengths.data(), static_cast<uint32_t>(lengths.size()), symbol_entries.data());
+  const ReferenceTable reference(lengths);
+  for (uint32_t peek = 0; peek < 0x10000; peek++) {
+    const Decoded want = reference.decode(peek);
+    const uint32_t entry = table->entries[peek >> (16 - BITS)];
+    const bool in_lookup = want.bits <= BITS;
+    const uint32_t got = in_lookup ? entry : table->long_entry(peek, symbol_entries.data());
+    if (got != symbol_entries[want.symbol] + want.bits || (entry == 0) == in_lookup) {
+      ADD_FAILURE() << BITS << "-bit lookup, peek " << peek << ": entry " << entry << ", long entry "
+                    << table->long_entry(peek, symbol_entries.data()) << " for " << want;
+      return;
+    }
+  }
+}
+
+TEST(UnpackHuffmanTable, PackedTablesMatchThePlainRule) {
+  std::mt19937 rng(36);
+  for (int round = 0; round < 40; round++) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const std::vector<uint8_t> lengths = random_lengths(rng, round);
+    check_packed_table<8>(lengths);
+    check_packed_table<10>(lengths);
+    check_packed_table<11>(lengths);
+  }
+  // Before its first build a table sends every peek to the long-code search, which decodes
+  // symbol 0 in 15 bits as an empty code does.
+  const PackedTable<11> fresh;
+  const uint32_t symbol_entries[1] = {0x100};
+  for (uint32_t slot = 0; slot < (1u << 11); slot++) ASSERT_EQ(fresh.entries[slot], 0u);
+  EXPECT_EQ(fresh.long_entry(0x1234, symbol_entries), 0x100u + 15);
 }
 
 }  // namespace

@@ -338,6 +338,50 @@ TEST_F(UnpackLzDecoder, MatchesOfEveryShapeAroundTheWindowEnd) {
   }
 }
 
+// Every kind of match, of many lengths and distances, each followed at once by matches that
+// read the oldest bytes of the window just past its end (distances just below the window size):
+// a copy that wrote past a match's end and did not put those bytes back would show there.
+TEST_F(UnpackLzDecoder, MatchesLeaveTheBytesAfterThemAsTheyWere) {
+  std::vector<uint8_t> before(WINDOW_SIZE);
+  std::mt19937 fill(17);
+  for (uint8_t& b : before) b = static_cast<uint8_t>(fill());
+  memcpy(decoder->window, before.data(), WINDOW_SIZE);
+  const uint32_t start = 100000;
+  std::mt19937 rng(17);
+  StreamWriter writer;
+  writer.window_before = before.data();
+  writer.window_start = start;
+  writer.default_table_header();
+  for (int i = 0; i < 300; i++) writer.literal(static_cast<uint8_t>(rng()));
+  const uint32_t lengths[] = {3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 100};
+  const uint32_t distances[] = {1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 33, 200, 9000};
+  for (uint32_t length : lengths) {
+    for (uint32_t distance : distances) {
+      for (uint32_t ahead : {1u, 5u, 15u, 16u}) {
+        switch (rng() % 3) {
+          case 0:
+            writer.match(length + StreamWriter::long_distance_bonus(distance), distance);
+            break;
+          case 1:
+            writer.short_match(distance < 256 ? distance : 256);
+            break;
+          default:
+            writer.match(length + StreamWriter::long_distance_bonus(distance), distance);
+            writer.recent_match(0, length);
+            break;
+        }
+        writer.match(5, WINDOW_SIZE - ahead);
+      }
+    }
+  }
+  writer.end_entry();
+  // Solid, to keep the window as set; with a table header of its own.
+  decoder->window_pos = decoder->flushed_pos = start;
+  decoder->have_tables = false;
+  EXPECT_TRUE(same_bytes(decode(writer.take_entry(), static_cast<int64_t>(writer.expected.size()), true),
+                         writer.expected));
+}
+
 // The window is flushed before one pass can reach unflushed bytes: here a 260-byte match starts
 // exactly 260 bytes short of them, and all of the first window's output must still come out.
 TEST_F(UnpackLzDecoder, MatchEndingOnUnflushedOutput) {

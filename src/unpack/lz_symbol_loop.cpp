@@ -1,0 +1,266 @@
+// LzDecoder: the LZ symbol loop. Symbols are decoded through packed table entries (lz_tables.h):
+// one lookup gives what a code stands for, how many bits it takes with its extra bits, and how
+// many of those are extra bits, so a literal is a lookup, a shift and a store, and a match
+// length or distance takes its extra bits in the same step as its code.
+#include <string.h>
+
+#include "unpack/lz_decoder.h"
+#include "unpack/lz_match_copy.h"
+
+namespace {
+
+using namespace lz;
+
+// A 64-bit word holds a whole match after one refill up to its low-distance code (a main code
+// with 5 length bits, then a distance code with 14 extra bits); a 32-bit word, only one field
+// at a time, and is refilled before each.
+constexpr bool WIDE_WORD = BitBuffer::MIN_BITS >= 2 * HuffmanCode::MAX_LENGTH + 5 + 14;
+
+// A fast step decodes up to three literals and then one other symbol: at most 263 bytes of
+// output, and 15 * 3 + (15 + 5) + (15 + 14) + 15 = 109 bits, less than 14 bytes, of input.
+constexpr uint32_t FAST_STEP_INPUT = 14;
+static_assert(3 + 260 <= LzDecoder::MAX_PASS_OUTPUT, "a fast step fits the room a pass is given");
+
+// The state of the loop in locals, held in registers: the window's byte stores could alias
+// the decoder's fields, which would then be reloaded after each of them.
+class SymbolLoop {
+ public:
+  explicit SymbolLoop(LzDecoder& decoder)
+      : bits(decoder.input),
+        d(decoder),
+        out(decoder.window),
+        pos(decoder.window_pos),
+        last_dist(decoder.repeat_dist),
+        last_length(decoder.repeat_length),
+        low_repeat(decoder.low_bits_repeat),
+        low_bits(decoder.last_low_bits) {
+    memcpy(recent, decoder.recent_dists, sizeof recent);
+  }
+
+  void end() {
+    bits.end(d.input);
+    d.window_pos = pos;
+    memcpy(d.recent_dists, recent, sizeof recent);
+    d.repeat_dist = last_dist;
+    d.repeat_length = last_length;
+    d.low_bits_repeat = low_repeat;
+    d.last_low_bits = low_bits;
+  }
+
+  // One pass of the decoding loop as the caller has checked it: one symbol, whatever it may
+  // read or write. Near the end of damaged input this is what decides how far decoding goes:
+  // a symbol is decoded when it starts no later than the end of the data. 256 or 257 when one
+  // of those ends the run, else 0.
+  __attribute__((always_inline)) uint32_t careful_step() {
+    bits.refill();
+    const uint32_t entry = resolved_main_entry();
+    if (is_literal(entry)) {
+      put_literal(entry);
+      return 0;
+    }
+    return other_symbol<false>(entry);
+  }
+
+  // Up to three literals and one other symbol; pos is below WINDOW_SIZE - MAX_PASS_OUTPUT and
+  // the input holds the step's bytes.
+  __attribute__((always_inline)) uint32_t fast_step() {
+    bits.refill();
+    uint32_t entry = main_entry();
+    if (is_literal(entry)) {
+      put_literal(entry);
+      if (!WIDE_WORD) bits.refill();
+      entry = main_entry();
+      if (is_literal(entry)) {
+        put_literal(entry);
+        if (!WIDE_WORD) bits.refill();
+        entry = main_entry();
+        if (is_literal(entry)) {
+          put_literal(entry);
+          return 0;
+        }
+      }
+      // The entry was looked up with bits to spare; the refill keeps the word's top bits.
+      if (WIDE_WORD) bits.refill();
+    }
+    return other_symbol<true>(entry);
+  }
+
+  BitBuffer bits;
+  LzDecoder& d;
+  uint8_t* const out;
+  uint32_t pos;
+
+ private:
+  static bool is_literal(uint32_t entry) { return (entry & KIND_MASK) == KIND_LITERAL; }
+
+  uint32_t main_entry() const { return d.main_table.entries[bits.peek_top(MAIN_LOOKUP_BITS)]; }
+  // The entry of the next code, a long one included.
+  uint32_t resolved_main_entry() const {
+    const uint32_t entry = main_entry();
+    return entry == 0 ? d.main_table.long_entry(bits.peek_bits(), SYMBOL_ENTRIES.main) : entry;
+  }
+
+  void put_literal(uint32_t entry) {
+    out[pos++] = static_cast<uint8_t>(entry >> ENTRY_VALUE_SHIFT);
+    bits.consume(entry);
+  }
+
+  // The value of an entry plus the extra bits taken with its code; both are consumed.
+  uint32_t take_value(uint32_t entry) {
+    const uint32_t n = entry & ENTRY_CONSUMED_MASK;
+    const uint32_t value = (entry >> ENTRY_VALUE_SHIFT) + bits.peek_tail(n, (entry >> ENTRY_EXTRA_SHIFT) & ENTRY_EXTRA_MASK);
+    bits.consume(entry);
+    return value;
+  }
+
+  void push_recent(uint32_t distance) {
+    recent[3] = recent[2];
+    recent[2] = recent[1];
+    recent[1] = recent[0];
+    recent[0] = distance;
+  }
+
+  // Recent distance k moves to the front (written out: as a loop it becomes a call of memmove).
+  uint32_t take_recent(uint32_t k) {
+    const uint32_t distance = recent[k];
+    if (k >= 3) recent[3] = recent[2];
+    if (k >= 2) recent[2] = recent[1];
+    if (k >= 1) recent[1] = recent[0];
+    recent[0] = distance;
+    return distance;
+  }
+
+  // A distance code with its extra bits and low-distance code. A 64-bit word holds at least 36
+  // bits here, enough for code and extra bits.
+  __attribute__((always_inline)) uint32_t read_distance() {
+    if (!WIDE_WORD) bits.refill();
+    uint32_t entry = d.dist_table.entries[bits.peek_top(DIST_LOOKUP_BITS)];
+    if (entry == 0) entry = d.dist_table.long_entry(bits.peek_bits(), SYMBOL_ENTRIES.dist);
+    const uint32_t n = entry & ENTRY_CONSUMED_MASK;
+    const uint32_t extra_bits = (entry >> ENTRY_EXTRA_SHIFT) & ENTRY_EXTRA_MASK;
+    uint32_t extra;
+    if (WIDE_WORD) {
+      extra = bits.peek_tail(n, extra_bits);
+      bits.consume(entry);
+    } else {
+      bits.skip_bits(n - extra_bits);
+      bits.refill();
+      extra = bits.read_bits(extra_bits);
+    }
+    const uint32_t base = entry >> DIST_BASE_SHIFT;
+    if ((entry & DIST_LOW_CODED) == 0) return base + extra;
+    if (low_repeat > 0) {
+      low_repeat--;
+    } else {
+      bits.refill();
+      uint32_t low = d.low_dist_table.entries[bits.peek_top(LOW_DIST_LOOKUP_BITS)];
+      if (low == 0) low = d.low_dist_table.long_entry(bits.peek_bits(), SYMBOL_ENTRIES.low_dist);
+      bits.consume(low);
+      low >>= ENTRY_VALUE_SHIFT;
+      if (low == LOW_DIST_REPEAT) {
+        low_repeat = LOW_DIST_REPEAT_COUNT;
+      } else {
+        low_bits = low;
+      }
+    }
+    return ((base + extra) << 4) + low_bits + 1;
+  }
+
+  // Any symbol but a literal from the main lookup (a literal with a long code included), with
+  // at least 24 bits held.
+  template <bool FAST>
+  __attribute__((always_inline)) uint32_t other_symbol(uint32_t entry) {
+    uint32_t kind = entry & KIND_MASK;
+    if (entry == 0) {
+      entry = d.main_table.long_entry(bits.peek_bits(), SYMBOL_ENTRIES.main);
+      kind = entry & KIND_MASK;
+      if (kind == KIND_LITERAL) {
+        put_literal(entry);
+        return 0;
+      }
+    }
+    uint32_t length;
+    uint32_t distance;
+    if (kind == KIND_MATCH) {
+      length = take_value(entry);
+      distance = read_distance();
+      length += (distance >= LONG_DISTANCE_1) + (distance >= LONG_DISTANCE_2);
+      push_recent(distance);
+    } else if (kind == KIND_RECENT) {
+      bits.consume(entry);
+      distance = take_recent(entry >> ENTRY_VALUE_SHIFT);
+      if (!WIDE_WORD) bits.refill();
+      uint32_t rep = d.rep_length_table.entries[bits.peek_top(REP_LENGTH_LOOKUP_BITS)];
+      if (rep == 0) rep = d.rep_length_table.long_entry(bits.peek_bits(), SYMBOL_ENTRIES.rep_length);
+      length = take_value(rep);
+    } else if (kind == KIND_REPEAT) {
+      bits.consume(entry);
+      if (last_length == 0) return 0;
+      length = last_length;
+      distance = last_dist;
+    } else if (kind == KIND_SHORT) {
+      distance = take_value(entry);
+      length = 2;
+      push_recent(distance);
+    } else {
+      // End of block or a filter record: the caller reads on from the BitReader.
+      bits.consume(entry);
+      return entry >> ENTRY_VALUE_SHIFT;
+    }
+    last_dist = distance;
+    last_length = length;
+    if (FAST && distance <= pos) {
+      copy_forward(out + pos, length, distance);
+      pos += length;
+    } else {
+      pos = copy_in_window(out, pos, length, distance);
+    }
+    return 0;
+  }
+
+  uint32_t last_dist;
+  uint32_t last_length;
+  uint32_t low_repeat;
+  uint32_t low_bits;
+  uint32_t recent[4];
+};
+
+// Every pass of the loop in decode_blocks decodes one symbol after its checks. This runs the
+// first such pass, and then fast steps for as long as the checks would let them through
+// without doing anything: each step starts more than MAX_PASS_OUTPUT bytes short of unflushed
+// data and of the window's end, and with the bytes it may consume below refill_mark, so that
+// its symbols have the whole input they need ahead of them and its matches never wrap their
+// destination.
+__attribute__((always_inline)) inline uint32_t run_symbols(LzDecoder& d) {
+  constexpr uint32_t WINDOW_SIZE = LzDecoder::WINDOW_SIZE;
+  constexpr uint32_t MAX_PASS_OUTPUT = LzDecoder::MAX_PASS_OUTPUT;
+  const uint32_t room = d.flushed_pos == d.window_pos ? WINDOW_SIZE : (d.flushed_pos - d.window_pos) & WINDOW_MASK;
+  const uint32_t span = room > MAX_PASS_OUTPUT ? room - MAX_PASS_OUTPUT : 0;
+  const uint32_t fast_end =
+      d.window_pos + span < WINDOW_SIZE - MAX_PASS_OUTPUT ? d.window_pos + span : WINDOW_SIZE - MAX_PASS_OUTPUT;
+  const int32_t input_room = d.input.refill_mark - static_cast<int32_t>(FAST_STEP_INPUT);
+  const uint8_t* const input_limit = d.input.buffer + (input_room > 0 ? input_room : 0);
+
+  SymbolLoop loop(d);
+  uint32_t stop_symbol = loop.careful_step();
+  while (stop_symbol == 0 && loop.pos < fast_end && loop.bits.next <= input_limit) stop_symbol = loop.fast_step();
+  loop.end();
+  return stop_symbol;
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(__BMI2__)
+#define ZUB_BMI2_VARIANT 1
+// The same loop with shifts and masks that take their count from any register (shlx, shrx,
+// bzhi): without them every variable shift needs the count in cl.
+__attribute__((target("bmi2"))) uint32_t run_symbols_bmi2(LzDecoder& d) { return run_symbols(d); }
+#endif
+
+}  // namespace
+
+uint32_t LzDecoder::decode_lz_symbols() {
+#ifdef ZUB_BMI2_VARIANT
+  // A load of what the runtime found at start-up.
+  if (__builtin_cpu_supports("bmi2")) return run_symbols_bmi2(*this);
+#endif
+  return run_symbols(*this);
+}
