@@ -7,11 +7,6 @@ namespace {
 
 constexpr uint32_t EXACT_LITERALS = 32;
 
-uint32_t max_length_at(uint32_t pos, uint32_t end) {
-  uint32_t available = end - pos;
-  return available < MAX_MATCH_LENGTH ? available : MAX_MATCH_LENGTH;
-}
-
 }  // namespace
 
 template <class Finder>

@@ -196,8 +196,7 @@ bool LzEncoder::has_records(uint32_t segment_begin) const {
 }
 
 void LzEncoder::add_filter_record(const uint8_t* record, size_t size) {
-  const uint32_t ahead = window_.end() - parse_pos_;
-  records_.push_back(PendingRecord{parse_pos_ + ahead / SEGMENT * SEGMENT, std::vector<uint8_t>(record, record + size)});
+  records_.push_back(PendingRecord{window_.end() - unparsed_bytes(), std::vector<uint8_t>(record, record + size)});
 }
 
 void LzEncoder::code_segments(bool final) {

@@ -26,6 +26,13 @@ struct LzMatch {
 // Room a caller gives find: one match per possible length is the most there can be.
 constexpr int MAX_MATCHES = static_cast<int>(MAX_MATCH_LENGTH) + 1;
 
+// The longest match a finder is asked for at pos with data up to end. Parsers and the catch-up of
+// a worker's finder must use the same view: the binary tree's shape depends on it.
+inline uint32_t max_length_at(uint32_t pos, uint32_t end) {
+  const uint32_t available = end - pos;
+  return available < MAX_MATCH_LENGTH ? available : MAX_MATCH_LENGTH;
+}
+
 // Number of equal bytes of a and b from start on, at most limit.
 inline uint32_t common_length(const uint8_t* a, const uint8_t* b, uint32_t start, uint32_t limit) {
   uint32_t length = start;

@@ -14,11 +14,6 @@ namespace {
 
 constexpr uint32_t UNREACHED = 0xFFFFFFFFu;
 
-uint32_t max_length_at(uint32_t pos, uint32_t end) {
-  uint32_t available = end - pos;
-  return available < MAX_MATCH_LENGTH ? available : MAX_MATCH_LENGTH;
-}
-
 template <class T>
 T* allocate(size_t count) {
   T* p = new (std::nothrow) T[count];

@@ -14,11 +14,6 @@ T* create(Args&&... args) {
   return object;
 }
 
-uint32_t max_length_at(uint32_t pos, uint32_t end) {
-  const uint32_t available = end - pos;
-  return available < MAX_MATCH_LENGTH ? available : MAX_MATCH_LENGTH;
-}
-
 }  // namespace
 
 SegmentWorker::SegmentWorker(const InputWindow& window, const ParserSettings& s, size_t token_capacity)
