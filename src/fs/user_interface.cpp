@@ -37,6 +37,12 @@ void append_error_line(const char* text) {
   install_state.error_count++;
 }
 
+void append_error_v(const char* format_text, va_list args) {
+  char text[LOG_LINE_SIZE];
+  os::format_v(text, format_text, args);
+  append_error_line(text);
+}
+
 }  // namespace
 
 UserInterface& silent_user_interface() { return silent_ui; }
@@ -58,23 +64,19 @@ void log_error(const char* format_text, ...) {
     return;
   }
   if (format_text[0] == 0) return;
-  char text[LOG_LINE_SIZE];
   va_list args;
   va_start(args, format_text);
-  os::format_v(text, format_text, args);
+  append_error_v(format_text, args);
   va_end(args);
-  append_error_line(text);
 }
 
 void log_error_unless_cancelled(const char* format_text, ...) {
   if (install_state.run_state != RUN_ACTIVE || format_text == nullptr || format_text[0] == 0) return;
   uint32_t saved_error = os::last_error();
-  char text[LOG_LINE_SIZE];
   va_list args;
   va_start(args, format_text);
-  os::format_v(text, format_text, args);
+  append_error_v(format_text, args);
   va_end(args);
-  append_error_line(text);
   os::set_last_error(saved_error);
 }
 
