@@ -6,7 +6,8 @@
 //   wait:TITLE          waits for a visible dialog of the program with exactly that caption and
 //                       makes it the current window; the current window itself does not count (a
 //                       dialog that was just answered may still be on its way out)
-//   waitany:TITLE       the same for a dialog of any other process (a copy the program started)
+//   waitany:TITLE       the same for a dialog of any process that runs the program's file (a
+//                       copy it started); programs of other tests have files of their own
 //   click:ID            posts a button click of control ID to the current window
 //   settext:ID:TEXT     sets the text of control ID of the current window
 //   text:ID:PART        waits until control ID's text contains PART
@@ -25,6 +26,10 @@
 //                       follows the progress bar and prints the highest position ("max progress N")
 // Every step prints one line; the last line is "RESULT ok" or "RESULT FAIL <why>", and the exit
 // status is 0 only for "ok".
+
+// The driver itself may use Vista calls (the image path of a process).
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0600
 #include <windows.h>
 #include <commctrl.h>
 
@@ -56,11 +61,27 @@ struct Search {
   char seen[160];  // class and caption of the first visible window
 };
 
+// Whether a process runs the same file as the program: its elevated copy does, while the
+// programs of other tests that share the display run files of their own.
+bool runs_program_file(DWORD process) {
+  if (process == GetCurrentProcessId()) return false;
+  if (process == program.dwProcessId) return true;
+  HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+  if (handle == nullptr) return false;
+  char path[MAX_PATH], own[MAX_PATH];
+  DWORD length = sizeof(path), own_length = sizeof(own);
+  bool same = QueryFullProcessImageNameA(handle, 0, path, &length) &&
+              QueryFullProcessImageNameA(program.hProcess, 0, own, &own_length) &&
+              lstrcmpiA(path, own) == 0;
+  CloseHandle(handle);
+  return same;
+}
+
 BOOL CALLBACK visit_window(HWND window, LPARAM data) {
   Search& search = *reinterpret_cast<Search*>(data);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  bool wanted = search.process != 0 ? process == search.process : process != GetCurrentProcessId();
+  bool wanted = search.process != 0 ? process == search.process : runs_program_file(process);
   if (!wanted || !IsWindowVisible(window) || window == search.skip) return TRUE;
   if (!search.any_visible) {
     char class_name[64], caption[80];
@@ -249,8 +270,13 @@ int run_step(const std::string& step) {
     GetWindowRect(current, &rect);
     printf("size %ld %ld\n", rect.right - rect.left, rect.bottom - rect.top);
   } else if (name == "shot") {
+    // The shot copies the screen, where the windows of other tests may lie on top: raise it.
+    const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(current, HWND_TOPMOST, 0, 0, 0, 0, keep);
     Sleep(300);  // let the window finish painting
-    if (!save_bitmap(current, value.c_str())) return fail("cannot save " + value);
+    bool saved = save_bitmap(current, value.c_str());
+    SetWindowPos(current, HWND_NOTOPMOST, 0, 0, 0, 0, keep);
+    if (!saved) return fail("cannot save " + value);
     printf("saved %s\n", value.c_str());
   } else if (name == "list") {
     EnumWindows(print_window, 0);

@@ -290,19 +290,20 @@ PY
   elevated_password)
     # The password typed for encrypted headers reaches the elevated copy through a pipe, never
     # on its command line. The copy skips the probe file, so it gets as far as creating files.
+    # Its own drive letter: not_accessible maps and unmaps S: and may run at the same time.
     make_payload && make_installer -hpsecret
-    ln -sfn /sys "$WINEPREFIX/dosdevices/s:"
+    ln -sfn /sys "$WINEPREFIX/dosdevices/q:"
     ( for i in $(seq 200); do
-        for f in /proc/[0-9]*/cmdline; do tr '\0' ' ' <"$f" 2>/dev/null; echo; done | grep -a -- '-el -s2' >>cmdlines.txt
+        for f in /proc/[0-9]*/cmdline; do { tr '\0' ' ' <"$f"; } 2>/dev/null; echo; done | grep -a -- '-el -s2' >>cmdlines.txt
         sleep 0.1
       done ) &
     sampler=$!
     check "no prompt in the elevated copy: it reads the headers and fails only on the files" \
       drive "wait:Enter password" settext:101:secret click:1 "wait:$title" click:1 \
             waitany:Error "text:65535:Some files could not be created" sleep:500 click:1 \
-            "waitany:$title" "text:1:Close" click:1 exit:9 -- '-dS:\'
+            "waitany:$title" "text:1:Close" click:1 exit:9 -- '-dQ:\'
     kill "$sampler" 2>/dev/null; wait "$sampler" 2>/dev/null
-    rm -f "$WINEPREFIX/dosdevices/s:"
+    rm -f "$WINEPREFIX/dosdevices/q:"
     sort -u cmdlines.txt | head -n 3
     check "the elevated copy's command line was seen" grep -q -- '-el -s2' cmdlines.txt
     check "it names the pipe" grep -q -- '-k.*zubsfx-password-' cmdlines.txt
