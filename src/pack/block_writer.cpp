@@ -1,7 +1,7 @@
-// BlockWriter. Blocks are chosen greedily over pieces of PIECE_TOKENS tokens: a piece joins the
-// current block unless the entropy it would add there exceeds what it costs on its own plus a
-// header. The exact choice between going on with the tables in force and a fresh header is made
-// with real code lengths.
+// BlockWriter. The tokens of each write are cut into blocks at pieces of PIECE_TOKENS tokens, by
+// the cut with the least estimated size: each block costs the entropy of its symbol counts plus
+// a header (the first may instead go on with the tables in force). The exact choice between going
+// on with the tables in force and a fresh header is then made with real code lengths.
 #include "pack/block_writer.h"
 
 #include <math.h>
@@ -12,26 +12,16 @@
 
 namespace {
 
-constexpr size_t PIECE_TOKENS = 4096;
+// Blocks begin and end at pieces of this many tokens and span at most MAX_BLOCK_PIECES of them
+// (as many as one write brings): finer pieces find the changes of statistics better (on program
+// code 256 packs 0.3 % smaller than 4096) at more cost of the search.
+constexpr size_t PIECE_TOKENS = 256;
+constexpr size_t MAX_BLOCK_PIECES = 256;
+// A header costs the decoder a table build, about the time of decoding some hundred bytes: it is
+// counted this much above its own bits. On program code the blocks then come out a little fewer
+// than with the header's bits alone (decoding a little faster) at almost the same size.
+constexpr double HEADER_DECODE_BITS = 500;
 constexpr uint8_t LOW_IMPLIED = 0xFF;
-
-// Entropy of one table's counts, in bits.
-double table_entropy(const uint32_t* counts, int n) {
-  double total = 0, sum = 0;
-  for (int i = 0; i < n; i++) {
-    if (counts[i] == 0) continue;
-    double c = counts[i];
-    total += c;
-    sum += c * log2(c);
-  }
-  return total > 0 ? total * log2(total) - sum : 0;
-}
-
-double counts_entropy(const uint32_t* symbols) {
-  return table_entropy(symbols, lz::MAIN_SYMBOLS) + table_entropy(symbols + DIST_TABLE_OFFSET, lz::DIST_SYMBOLS) +
-         table_entropy(symbols + LOW_DIST_TABLE_OFFSET, lz::LOW_DIST_SYMBOLS) +
-         table_entropy(symbols + REP_LENGTH_TABLE_OFFSET, lz::REP_LENGTH_SYMBOLS);
-}
 
 const uint32_t TABLE_OFFSET[4] = {0, DIST_TABLE_OFFSET, LOW_DIST_TABLE_OFFSET, REP_LENGTH_TABLE_OFFSET};
 const uint32_t TABLE_SIZE[4] = {lz::MAIN_SYMBOLS, lz::DIST_SYMBOLS, lz::LOW_DIST_SYMBOLS, lz::REP_LENGTH_SYMBOLS};
@@ -42,6 +32,36 @@ void build_table_lengths(const uint32_t* counts, uint8_t* lengths) {
     build_code_lengths(counts + TABLE_OFFSET[t], static_cast<int>(TABLE_SIZE[t]), MAX_CODE_LENGTH,
                        lengths + TABLE_OFFSET[t]);
   }
+}
+
+// Which of the four tables each header position belongs to.
+struct TableOf {
+  uint8_t table[lz::TABLE_LENGTHS];
+  TableOf() {
+    for (uint32_t i = 0; i < lz::TABLE_LENGTHS; i++) {
+      table[i] = i >= REP_LENGTH_TABLE_OFFSET ? 3 : i >= LOW_DIST_TABLE_OFFSET ? 2 : i >= DIST_TABLE_OFFSET ? 1 : 0;
+    }
+  }
+  int operator[](uint32_t i) const { return table[i]; }
+};
+const TableOf TABLE_OF;
+
+// c * log2(c), looked up for the counts pieces usually have.
+class CountLogTable {
+ public:
+  CountLogTable() {
+    for (uint32_t c = 0; c < SIZE; c++) values_[c] = c < 2 ? 0 : c * log2(static_cast<double>(c));
+  }
+  double operator()(uint32_t c) const { return c < SIZE ? values_[c] : c * log2(static_cast<double>(c)); }
+
+ private:
+  static constexpr uint32_t SIZE = 1u << 15;
+  double values_[SIZE];
+};
+
+const CountLogTable& count_log() {
+  static const CountLogTable table;
+  return table;
 }
 
 bool is_long_distance(const LzToken& t) {
@@ -56,6 +76,7 @@ void BlockWriter::begin_entry(bool solid) {
   if (solid) return;
   bits_.reset();  // whatever an entry given up on left behind
   filter_records_.clear();
+  queued_filters_.clear();
   memset(lengths_, 0, sizeof lengths_);
   in_block_ = false;
   last_low_bits_ = 0;
@@ -147,45 +168,110 @@ void BlockWriter::count_planned(const LzToken* tokens, size_t begin, size_t end,
 
 void BlockWriter::write_tokens(const LzToken* tokens, size_t count) {
   if (count == 0) return;
-  size_t pieces = (count + PIECE_TOKENS - 1) / PIECE_TOKENS;
+  const size_t pieces = (count + PIECE_TOKENS - 1) / PIECE_TOKENS;
   piece_counts_.resize(pieces * lz::TABLE_LENGTHS);
   for (size_t p = 0; p < pieces; p++) {
     size_t end = (p + 1) * PIECE_TOKENS < count ? (p + 1) * PIECE_TOKENS : count;
     count_token_symbols(tokens, p * PIECE_TOKENS, end, piece_counts_.data() + p * lz::TABLE_LENGTHS);
   }
-
-  Counts block;
-  memcpy(block.symbols, piece_counts_.data(), sizeof block.symbols);
-  double block_cost = counts_entropy(block.symbols);
-  size_t block_begin = 0;
-  bool first = true;
-  for (size_t p = 1; p < pieces; p++) {
+  piece_counts_.data()[lz::SYMBOL_FILTER] += static_cast<uint32_t>(queued_filters_.size());
+  // The symbols each piece uses, for summing pieces in time proportional to them.
+  piece_used_.resize(pieces + 1);
+  piece_symbols_.clear();
+  for (size_t p = 0; p < pieces; p++) {
+    piece_used_.data()[p] = static_cast<uint32_t>(piece_symbols_.length());
     const uint32_t* piece = piece_counts_.data() + p * lz::TABLE_LENGTHS;
-    Counts merged;
-    for (uint32_t i = 0; i < lz::TABLE_LENGTHS; i++) merged.symbols[i] = block.symbols[i] + piece[i];
-    double merged_cost = counts_entropy(merged.symbols);
-    double piece_cost = counts_entropy(piece);
-    if (merged_cost - block_cost - piece_cost <= static_cast<double>(header_estimate_bits_)) {
-      block = merged;
-      block_cost = merged_cost;
-      continue;
+    for (uint32_t i = 0; i < lz::TABLE_LENGTHS; i++) {
+      if (piece[i] != 0) piece_symbols_.push_back(i);
     }
-    emit_block(tokens, block_begin, p * PIECE_TOKENS, first);
-    first = false;
-    block_begin = p * PIECE_TOKENS;
-    memcpy(block.symbols, piece, sizeof block.symbols);
-    block_cost = piece_cost;
   }
-  emit_block(tokens, block_begin, count, first);
-  filter_records_.clear();
+  piece_used_.data()[pieces] = static_cast<uint32_t>(piece_symbols_.length());
+
+  // The cheapest cut into blocks: best[b] is the cost of pieces [0, b) with a block ending at b,
+  // from the entropy of each block's counts plus a header; the first block may instead go on with
+  // the tables in force at their code lengths.
+  const CountLogTable& clog = count_log();
+  split_cost_.resize(pieces + 1);
+  split_from_.resize(pieces + 1);
+  double* best = split_cost_.data();
+  uint32_t* from = split_from_.data();
+  const double header = static_cast<double>(header_estimate_bits_) + HEADER_DECODE_BITS;
+  best[0] = 0;
+  double continue_bits = 0;
+  bool can_continue = in_block_;
+  for (size_t b = 1; b <= pieces; b++) {
+    const uint32_t* last = piece_counts_.data() + (b - 1) * lz::TABLE_LENGTHS;
+    if (can_continue) {
+      for (uint32_t i = 0; i < lz::TABLE_LENGTHS; i++) {
+        if (last[i] == 0) continue;
+        if (lengths_[i] == 0) can_continue = false;
+        continue_bits += static_cast<double>(last[i]) * lengths_[i];
+      }
+    }
+    best[b] = can_continue ? continue_bits : 1e300;
+    from[b] = 0;
+    uint32_t sum[lz::TABLE_LENGTHS] = {};
+    double total[4] = {}, logs[4] = {};
+    const size_t first = b > MAX_BLOCK_PIECES ? b - MAX_BLOCK_PIECES : 0;
+    for (size_t a = b; a-- > first;) {
+      const uint32_t* piece = piece_counts_.data() + a * lz::TABLE_LENGTHS;
+      const uint32_t* used = piece_symbols_.data() + piece_used_.data()[a];
+      const uint32_t* used_end = piece_symbols_.data() + piece_used_.data()[a + 1];
+      for (; used < used_end; used++) {
+        const uint32_t i = *used;
+        const uint32_t c = piece[i];
+        const int t = TABLE_OF[i];
+        logs[t] += clog(sum[i] + c) - clog(sum[i]);
+        sum[i] += c;
+        total[t] += c;
+      }
+      double bits = header;
+      for (int t = 0; t < 4; t++) {
+        if (total[t] > 0) bits += total[t] * log2(total[t]) - logs[t];
+      }
+      const double cost = best[a] + bits;
+      if (cost < best[b]) {
+        best[b] = cost;
+        from[b] = static_cast<uint32_t>(a);
+      }
+    }
+  }
+  // The cuts, from the end back, then the blocks in order.
+  split_ends_.resize(pieces);
+  uint32_t* ends = split_ends_.data();
+  size_t n = 0;
+  for (size_t b = pieces; b > 0; b = from[b]) ends[n++] = static_cast<uint32_t>(b);
+  size_t begin = 0;
+  for (size_t k = n; k-- > 0;) {
+    const size_t end_piece = ends[k];
+    const size_t end = end_piece * PIECE_TOKENS < count ? end_piece * PIECE_TOKENS : count;
+    emit_block(tokens, begin, end, begin == 0);
+    begin = end;
+  }
 }
 
-LzToken BlockWriter::queue_filter_record(const uint8_t* record, size_t size) {
-  const LzToken token{TOKEN_FILTER, 0, static_cast<uint32_t>(filter_records_.length())};
+void BlockWriter::queue_filter_record(const uint8_t* record, size_t size) {
+  queued_filters_.push_back(LzToken{TOKEN_FILTER, 0, static_cast<uint32_t>(filter_records_.length())});
   const uint8_t header[2] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8)};
   filter_records_.append(header, 2);
   filter_records_.append(record, size);
-  return token;
+}
+
+void BlockWriter::flush_queued_filters() {
+  if (queued_filters_.empty()) return;
+  if (!in_block_ || lengths_[lz::SYMBOL_FILTER] == 0) {
+    Counts counts;
+    memset(counts.symbols, 0, sizeof counts.symbols);
+    counts.symbols[lz::SYMBOL_FILTER] = static_cast<uint32_t>(queued_filters_.size());
+    start_new_tables(counts);
+  }
+  write_queued_filters();
+}
+
+void BlockWriter::write_queued_filters() {
+  write_block_tokens(queued_filters_.data(), 0, queued_filters_.size());
+  queued_filters_.clear();
+  filter_records_.clear();
 }
 
 void BlockWriter::emit_block(const LzToken* tokens, size_t begin, size_t end, bool may_continue) {
@@ -194,6 +280,7 @@ void BlockWriter::emit_block(const LzToken* tokens, size_t begin, size_t end, bo
     // Going on with the tables in force: possible when every symbol has a code.
     plan_low_symbols(tokens, begin, end, last_low_bits_, lengths_[LOW_DIST_TABLE_OFFSET + lz::LOW_DIST_REPEAT] != 0);
     count_planned(tokens, begin, end, counts);
+    counts.symbols[lz::SYMBOL_FILTER] += filters_in_block(begin);
     bool possible = true;
     uint64_t continue_bits = 0;
     for (uint32_t i = 0; i < lz::TABLE_LENGTHS && possible; i++) {
@@ -205,6 +292,7 @@ void BlockWriter::emit_block(const LzToken* tokens, size_t begin, size_t end, bo
       Counts fresh;
       plan_low_symbols(tokens, begin, end, 0, true);
       count_planned(tokens, begin, end, fresh);
+      fresh.symbols[lz::SYMBOL_FILTER] += filters_in_block(begin);
       fresh.symbols[lz::SYMBOL_END_OF_BLOCK]++;
       uint8_t lengths[lz::TABLE_LENGTHS];
       build_table_lengths(fresh.symbols, lengths);
@@ -215,7 +303,9 @@ void BlockWriter::emit_block(const LzToken* tokens, size_t begin, size_t end, bo
       if (continue_bits <= fresh_bits) {
         plan_low_symbols(tokens, begin, end, last_low_bits_, lengths_[LOW_DIST_TABLE_OFFSET + lz::LOW_DIST_REPEAT] != 0);
         count_planned(tokens, begin, end, counts);
+        counts.symbols[lz::SYMBOL_FILTER] += filters_in_block(begin);
         stats_.blocks_continued++;
+        if (begin == 0) write_queued_filters();
         write_block_tokens(tokens, begin, end);
         prices_.set_from_frequencies(counts.symbols, counts.symbols + DIST_TABLE_OFFSET,
                                      counts.symbols + LOW_DIST_TABLE_OFFSET, counts.symbols + REP_LENGTH_TABLE_OFFSET);
@@ -225,7 +315,9 @@ void BlockWriter::emit_block(const LzToken* tokens, size_t begin, size_t end, bo
   }
   plan_low_symbols(tokens, begin, end, 0, true);
   count_planned(tokens, begin, end, counts);
+  counts.symbols[lz::SYMBOL_FILTER] += filters_in_block(begin);
   start_new_tables(counts);
+  if (begin == 0) write_queued_filters();
   write_block_tokens(tokens, begin, end);
   prices_.set_from_frequencies(counts.symbols, counts.symbols + DIST_TABLE_OFFSET,
                                counts.symbols + LOW_DIST_TABLE_OFFSET, counts.symbols + REP_LENGTH_TABLE_OFFSET);
@@ -341,6 +433,7 @@ void BlockWriter::write_block_tokens(const LzToken* tokens, size_t begin, size_t
 }
 
 void BlockWriter::leave_block() {
+  flush_queued_filters();
   if (in_block_) {
     bits_.put_bits(codes_[lz::SYMBOL_END_OF_BLOCK], lengths_[lz::SYMBOL_END_OF_BLOCK]);
     bits_.put_bits(1, 1);
@@ -351,6 +444,7 @@ void BlockWriter::leave_block() {
 }
 
 void BlockWriter::end_entry(bool next_needs_tables) {
+  flush_queued_filters();
   if (!in_block_) {
     // No token since the last header was due: a table with the end symbol alone.
     Counts counts;

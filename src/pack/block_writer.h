@@ -10,6 +10,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vector>
+
 #include "fs/buffer.h"
 #include "pack/bit_writer.h"
 #include "pack/lz_alphabet.h"
@@ -58,9 +60,10 @@ class BlockWriter {
   // header of their own.
   void leave_block();
   void put_block_bytes(const uint8_t* data, size_t size) { bits_.put_bytes(data, size); }
-  // A framed filter record (flags byte, length, body) to be written where the token of kind
-  // TOKEN_FILTER returned here comes in the next write_tokens.
-  LzToken queue_filter_record(const uint8_t* record, size_t size);
+  // A framed filter record (flags byte, length, body), written before the tokens of the next
+  // write_tokens, in their first block (a block of its own would cost a header, and the next
+  // one another).
+  void queue_filter_record(const uint8_t* record, size_t size);
 
   BitWriter& output() { return bits_; }
   const BitWriter& output() const { return bits_; }
@@ -80,6 +83,11 @@ class BlockWriter {
   void emit_block(const LzToken* tokens, size_t begin, size_t end, bool may_continue);
   void start_new_tables(const Counts& counts);
   void write_block_tokens(const LzToken* tokens, size_t begin, size_t end);
+  // Queued filter records that go into the block being emitted.
+  uint32_t filters_in_block(size_t begin) const { return begin == 0 ? static_cast<uint32_t>(queued_filters_.size()) : 0; }
+  void write_queued_filters();
+  // Records queued with no tokens after them, in a block of their own.
+  void flush_queued_filters();
   void set_codes(const uint8_t* lengths);
 
   BitWriter bits_;
@@ -96,6 +104,12 @@ class BlockWriter {
   uint32_t header_estimate_bits_ = 600;
 
   GrowableBuffer<uint32_t> piece_counts_;
+  std::vector<double> split_cost_;
+  GrowableBuffer<uint32_t> split_from_;
+  GrowableBuffer<uint32_t> split_ends_;
+  GrowableBuffer<uint32_t> piece_used_;    // per piece: where its symbols start in piece_symbols_
+  GrowableBuffer<uint32_t> piece_symbols_;
   ByteBuffer low_symbols_;
   ByteBuffer filter_records_;  // queued records, each behind its 16-bit size
+  std::vector<LzToken> queued_filters_;  // their tokens, not yet written
 };

@@ -27,7 +27,9 @@ bool looks_like_text(const uint8_t* data, size_t size) {
 bool BlockKindChooser::prefer_ppm(const uint8_t* segment, size_t size) {
   // Text with the headers of an archive of small files around it has up to a fifth of control
   // bytes; program code has more.
-  if (size == 0 || control_bytes(segment, size) * 5 > size) return false;
+  const bool after_other = after_other_;
+  after_other_ = size == 0 || control_bytes(segment, size) * 5 > size;
+  if (after_other_) return false;
   const bool solid = trials_ > 0;
   trials_++;
   lz_.begin_entry(solid);
@@ -46,6 +48,12 @@ bool BlockKindChooser::prefer_ppm(const uint8_t* segment, size_t size) {
   const size_t ppm_size = ppm_.output_size();
   lz_.take_output();
   ppm_.take_output();
-  // The trial coders are both weaker than the real ones, by about as much: the smaller wins.
-  return ppm_size < lz_size;
+  // The trial coders are both weaker than the real ones, by about as much. PPM blocks decode
+  // several times slower, so they must win by a few percent. Right after other data the real
+  // LZ coder has that data in its window, and the trial's does not: the names and strings in
+  // the debug data of program files have their likes in the files before and pack smaller
+  // in LZ blocks than the trial says (it found PPM 10-25 % smaller on such segments of the DLL
+  // corpus, which LZ blocks then packed smaller), so only a clear win counts there.
+  if (after_other) return ppm_size * 10 < lz_size * 7;
+  return ppm_size * 100 < lz_size * 97;
 }

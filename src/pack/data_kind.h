@@ -1,7 +1,7 @@
 // Which blocks suit a stretch of data. Text-like bytes (few control bytes) are tried both ways:
 // samples of every segment go through a small LZ encoder and a small PPM model that each run
 // on as one solid stream, so that both have the context the real coders would have, and PPM
-// blocks are chosen where they pack the samples smaller. Program code, tables of binary
+// blocks are chosen where they pack the samples clearly smaller. Program code, tables of binary
 // numbers and media stay in LZ blocks without a trial.
 #pragma once
 
@@ -34,4 +34,5 @@ class BlockKindChooser {
   LzEncoder lz_{2};
   PpmBlockEncoder ppm_;
   uint64_t trials_ = 0;
+  bool after_other_ = false;  // the segment before was not text-like
 };

@@ -86,6 +86,11 @@ SegmentWorker& LzEncoder::worker(int i) {
   return *workers_[i];
 }
 
+bool LzEncoder::usable(int i) const {
+  // A worker made now catches up from the start of the history, which the window must still hold.
+  return i < workers_used_ && (workers_[i] != nullptr || window_.base() <= history_start_);
+}
+
 uint32_t LzEncoder::seen_by(int i) const {
   return workers_[i] != nullptr ? workers_[i]->seen() : history_start_;
 }
@@ -142,7 +147,8 @@ void LzEncoder::rebase_if_needed() {
   delta = delta / LZ_WINDOW_SIZE * LZ_WINDOW_SIZE;
   if (delta == 0) return;
   // Every worker catches up first: segments behind it would move below position 0.
-  for (int k = 0; k < workers_used_; k++) {
+  for (int k = 0; k < MAX_WORKERS; k++) {
+    if (!usable(k)) continue;
     for (const Segment& segment : passed_) worker(k).pass(segment);
   }
   passed_.clear();
@@ -159,7 +165,13 @@ void LzEncoder::rebase_if_needed() {
 void LzEncoder::write(const uint8_t* data, size_t size) {
   while (size > 0) {
     rebase_if_needed();
-    size_t n = window_.append(data, size, parse_pos_ - LZ_WINDOW_SIZE);
+    // The window keeps what the finder furthest behind still compares with (made workers are
+    // at most a segment behind; see parse_round).
+    uint32_t oldest = parse_pos_;
+    for (SegmentWorker* w : workers_) {
+      if (w != nullptr && w->seen() < oldest) oldest = w->seen();
+    }
+    size_t n = window_.append(data, size, oldest - LZ_WINDOW_SIZE);
     data += n;
     size -= n;
     code_segments(false);
@@ -206,9 +218,11 @@ void LzEncoder::code_segments(bool final) {
     const uint32_t ahead = window_.end() - parse_pos_;
     if (ahead == 0 || (!final && ahead < SEGMENT * static_cast<uint32_t>(workers_used_))) return;
     set_entry_prices();
+    int slots = 0;
+    for (int k = 0; k < MAX_WORKERS; k++) slots += usable(k) ? 1 : 0;
     Segment round[MAX_WORKERS];
     int count = 0;
-    for (uint32_t at = parse_pos_; count < workers_used_ && at < window_.end(); count++) {
+    for (uint32_t at = parse_pos_; count < slots && at < window_.end(); count++) {
       const uint32_t available = window_.end() - at;
       if (!final && available < SEGMENT) break;
       const uint32_t size = available < SEGMENT ? available : SEGMENT;
@@ -229,8 +243,8 @@ void LzEncoder::parse_round(const Segment* round, int count) {
     if (!round[i].lz) continue;
     // Any worker gives the same tokens; the one furthest along has the least to catch up.
     int pick = -1;
-    for (int k = 0; k < workers_used_; k++) {
-      if (!busy[k] && (pick < 0 || seen_by(k) > seen_by(pick))) pick = k;
+    for (int k = 0; k < MAX_WORKERS; k++) {
+      if (usable(k) && !busy[k] && (pick < 0 || seen_by(k) > seen_by(pick))) pick = k;
     }
     busy[pick] = true;
     SegmentWorker& w = worker(pick);
@@ -255,10 +269,17 @@ void LzEncoder::parse_round(const Segment* round, int count) {
     parse_pos_ = round[i].end;
     passed_.push_back(round[i]);
   }
+  // A worker left more than a segment behind (not picked for a while) catches up now, while the
+  // window still holds what its finder compares with; the finder's state depends only on what it
+  // has passed, not on when.
+  for (SegmentWorker* w : workers_) {
+    if (w == nullptr || w->seen() + SEGMENT >= parse_pos_) continue;
+    for (const Segment& segment : passed_) w->pass(segment);
+  }
   // Forget the segments every worker has passed.
   uint32_t oldest = parse_pos_;
-  for (int k = 0; k < workers_used_; k++) {
-    if (seen_by(k) < oldest) oldest = seen_by(k);
+  for (int k = 0; k < MAX_WORKERS; k++) {
+    if (usable(k) && seen_by(k) < oldest) oldest = seen_by(k);
   }
   size_t keep = 0;
   for (const Segment& segment : passed_) {
@@ -272,8 +293,7 @@ void LzEncoder::code_lz_segment(const Segment& segment, const TokenBuffer& token
   size_t keep = 0;
   for (PendingRecord& record : records_) {
     if (record.segment_begin == segment.begin) {
-      const LzToken token = writer_.queue_filter_record(record.bytes.data(), record.bytes.size());
-      writer_.write_tokens(&token, 1);
+      writer_.queue_filter_record(record.bytes.data(), record.bytes.size());
     } else {
       records_[keep++] = static_cast<PendingRecord&&>(record);
     }

@@ -96,6 +96,8 @@ class LzEncoder {
   const LzPrices& prices_for(uint64_t index);
   bool has_records(uint32_t segment_begin) const;
   SegmentWorker& worker(int i);
+  // Whether worker i may parse: it is in use and made, or can still be made.
+  bool usable(int i) const;
   // Where worker i's finder stands (the entry's start for one not made yet).
   uint32_t seen_by(int i) const;
   void rebase_if_needed();

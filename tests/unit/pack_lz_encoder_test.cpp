@@ -293,6 +293,27 @@ TEST_F(PackLzEncoder, OneOrTwoThreadsGiveTheSameArchive) {
   }
 }
 
+// After more than a window of PPM segments the window no longer holds the stream's start: a
+// second finder made then, or one left behind while the other parsed, cannot catch up from
+// there. Both threads must still give the bytes of one (and read nothing outside the window).
+TEST_F(PackLzEncoder, LzAfterLongPpmStretchesGivesTheSameArchive) {
+  const std::string data = text(4700000, 61) + records(1600000, 62) + text(5000000, 63) + records(1600000, 64);
+  PpmSettings ppm;
+  ppm.order = 4;
+  ppm.memory_mb = 8;
+  std::string archives[2];
+  for (int threads : {1, 2}) {
+    LzEncoder encoder(4);
+    encoder.set_threads(threads);
+    encoder.enable_ppm_blocks(ppm);
+    round_trip({data}, 4, false, true, &encoder);
+    EXPECT_GT(encoder.ppm_bytes(), data.size() / 2);
+    std::ifstream in(native("packed.zub"), std::ios::binary);
+    archives[threads - 1].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_TRUE(archives[0] == archives[1]);
+}
+
 // -m4 and -m5 switch between LZ and PPM blocks inside entries and across solid entries, both
 // ways, with LZ matches reaching back over PPM-coded bytes; the result beats LZ blocks alone.
 TEST_F(PackLzEncoder, MixedBlocksFollowTheData) {
