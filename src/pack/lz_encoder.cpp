@@ -259,12 +259,19 @@ void LzEncoder::parse_round(const Segment* round, int count) {
 
   int job = 0;
   for (int i = 0; i < count; i++) {
+    LzPrices& after = prices_after_[segment_index_ % PRICE_LAG];
     if (round[i].lz) {
-      code_lz_segment(round[i], jobs[job++].worker->tokens());
+      const size_t n = code_lz_segment(round[i], jobs[job++].worker->tokens());
+      // Priced by the whole segment rather than by its last block: steadier, and on program code
+      // 0.1 % smaller.
+      uint32_t counts[lz::TABLE_LENGTHS];
+      count_token_symbols(formed_.data(), 0, n, counts);
+      after.set_from_frequencies(counts, counts + DIST_TABLE_OFFSET, counts + LOW_DIST_TABLE_OFFSET,
+                                 counts + REP_LENGTH_TABLE_OFFSET);
     } else {
       code_ppm_segment(round[i]);
+      after = writer_.prices();
     }
-    prices_after_[segment_index_ % PRICE_LAG] = writer_.prices();
     segment_index_++;
     parse_pos_ = round[i].end;
     passed_.push_back(round[i]);
@@ -288,7 +295,7 @@ void LzEncoder::parse_round(const Segment* round, int count) {
   passed_.resize(keep);
 }
 
-void LzEncoder::code_lz_segment(const Segment& segment, const TokenBuffer& tokens) {
+size_t LzEncoder::code_lz_segment(const Segment& segment, const TokenBuffer& tokens) {
   leave_ppm_block();
   size_t keep = 0;
   for (PendingRecord& record : records_) {
@@ -304,6 +311,7 @@ void LzEncoder::code_lz_segment(const Segment& segment, const TokenBuffer& token
   for (size_t at = 0; at < n; at += WRITE_BATCH) {
     writer_.write_tokens(formed_.data() + at, n - at < WRITE_BATCH ? n - at : WRITE_BATCH);
   }
+  return n;
 }
 
 void LzEncoder::take_ppm_output() {

@@ -91,7 +91,8 @@ class LzEncoder {
   // per worker at a time.
   void code_segments(bool final);
   void parse_round(const Segment* round, int count);
-  void code_lz_segment(const Segment& segment, const TokenBuffer& tokens);
+  // Returns the count of tokens written (in formed_).
+  size_t code_lz_segment(const Segment& segment, const TokenBuffer& tokens);
   void code_ppm_segment(const Segment& segment);
   const LzPrices& prices_for(uint64_t index);
   bool has_records(uint32_t segment_begin) const;
