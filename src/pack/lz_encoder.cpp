@@ -62,6 +62,7 @@ LzEncoder::LzEncoder(int level, uint32_t rebase_above) : formed_(SEGMENT), rebas
   if (level < LZ_LEVEL_FASTEST) level = LZ_LEVEL_FASTEST;
   if (level > LZ_LEVEL_BEST) level = LZ_LEVEL_BEST;
   settings_ = LEVELS[level - 1];
+  if (!settings_.tree) chains_ = create<HashChainFinder>(window_, settings_.finder);
   parse_pos_ = history_start_ = FIRST_POSITION;
   window_.restart(FIRST_POSITION);
   worker(0).restart(FIRST_POSITION);
@@ -71,6 +72,7 @@ LzEncoder::~LzEncoder() {
   delete ppm_;
   delete chooser_;
   for (SegmentWorker* w : workers_) delete w;
+  delete chains_;
 }
 
 void LzEncoder::set_threads(int threads) {
@@ -80,7 +82,7 @@ void LzEncoder::set_threads(int threads) {
 SegmentWorker& LzEncoder::worker(int i) {
   if (workers_[i] == nullptr) {
     // Made when first needed: a stream of PPM segments never pays for a second finder.
-    workers_[i] = create<SegmentWorker>(window_, settings_, SEGMENT);
+    workers_[i] = create<SegmentWorker>(window_, settings_, SEGMENT, chains_);
     workers_[i]->restart(history_start_);
   }
   return *workers_[i];
@@ -119,6 +121,7 @@ void LzEncoder::begin_entry(bool solid) {
       for (SegmentWorker* w : workers_) {
         if (w != nullptr) w->rebase(delta);
       }
+      if (chains_ != nullptr) chains_->rebase(delta);
       start -= delta;
       rebase_count_++;
     }
@@ -152,6 +155,7 @@ void LzEncoder::rebase_if_needed() {
   for (SegmentWorker* w : workers_) {
     if (w != nullptr) w->rebase(delta);
   }
+  if (chains_ != nullptr) chains_->rebase(delta);
   for (PendingRecord& record : records_) record.segment_begin -= delta;
   rebase_count_++;
 }
@@ -237,6 +241,13 @@ void LzEncoder::parse_round(const Segment* round, int count) {
     for (const Segment& before : passed_) w.pass(before);
     for (int k = 0; k < i; k++) w.pass(round[k]);
     jobs[job_count++] = ParseJob{&w, &round[i], history_start_, &prices_for(segment_index_ + static_cast<uint64_t>(i))};
+  }
+  static_assert(SEGMENT * MAX_WORKERS <= HashChainFinder::MAX_LEAD, "a round indexes further ahead than the chains keep");
+  if (chains_ != nullptr) {
+    // Indexed ahead of the round, in stream order, so that the workers only read the chains.
+    for (int i = 0; i < count; i++) {
+      if (round[i].lz) chains_->index(round[i].begin, round[i].end);
+    }
   }
   ParallelJob threads[MAX_WORKERS];
   for (int j = 1; j < job_count; j++) threads[j].start(run_parse_job, &jobs[j]);

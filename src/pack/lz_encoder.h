@@ -107,6 +107,7 @@ class LzEncoder {
   int workers_used_ = 1;
   InputWindow window_;
   SegmentWorker* workers_[MAX_WORKERS] = {};
+  HashChainFinder* chains_ = nullptr;  // the workers' shared index (fast levels)
   BlockWriter writer_;
   TokenBuffer formed_;          // a segment's tokens in the forms the decoder state allows
   LzState state_;               // the decoder's
