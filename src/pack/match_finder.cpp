@@ -33,6 +33,14 @@ uint32_t hash2(const uint8_t* p) { return p[0] | (static_cast<uint32_t>(p[1]) <<
 uint32_t hash3(const uint8_t* p) { return ((read32(p) & 0xFFFFFF) * 0x9E3779B1u) >> (32 - HASH3_BITS); }
 uint32_t hash4(const uint8_t* p, int bits) { return (read32(p) * 0x9E3779B1u) >> (32 - bits); }
 
+// The first `bytes` (5..8) of the 8 at p.
+uint32_t hash_long(const uint8_t* p, int bytes, int bits) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  v <<= 64 - 8 * bytes;
+  return static_cast<uint32_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
 void rebase_table(uint32_t* table, size_t count, uint32_t delta) {
   for (size_t i = 0; i < count; i++) table[i] = table[i] > delta ? table[i] - delta : 0;
 }
@@ -105,10 +113,13 @@ HashChainFinder::~HashChainFinder() {
 }
 
 void HashChainFinder::index(uint32_t begin, uint32_t end) {
-  const int bits = settings_.hash_bits;
+  const int bits = settings_.hash_bits, bytes = settings_.hash_bytes;
   for (uint32_t pos = begin; pos < end && end - pos >= 4; pos++) {
     const uint8_t* cur = window_.at(pos);
-    const uint32_t h2 = hash2(cur), h3 = hash3(cur), h4 = hash4(cur, bits);
+    // Near the end of the data a long hash would read past it; matches there are short anyway.
+    const bool long_hash = bytes > 4 && end - pos >= 8;
+    const uint32_t h2 = hash2(cur), h3 = hash3(cur);
+    const uint32_t h4 = long_hash ? hash_long(cur, bytes, bits) : hash4(cur, bits);
     const uint32_t d4 = pos - head_[h4], d2 = pos - head2_[h2], d3 = pos - head3_[h3];
     links_[pos & (LINK_SLOTS - 1)] = d4 <= MAX_DISTANCE ? d4 : 0;
     // Short matches reach 8191 bytes at most; a distance that does not fit counts as none.

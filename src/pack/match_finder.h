@@ -56,6 +56,9 @@ struct MatchFinderSettings {
   int hash_bits = 16;
   uint32_t depth = 16;         // candidates looked at per search
   uint32_t nice_length = 64;   // a match this long ends the search
+  // Hash chains: bytes hashed, 4 to 8. Longer hashes leave the matches of 4 or 5 bytes (which
+  // gain little) out of the chains, so a walk of the same depth reaches more long ones.
+  int hash_bytes = 4;
 };
 
 class HashChainFinder {

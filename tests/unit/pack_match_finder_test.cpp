@@ -47,8 +47,10 @@ uint32_t longest_by_search(const std::string& s, size_t pos, uint32_t max_length
 void index_all(HashChainFinder& finder, uint32_t begin, uint32_t end) { finder.index(begin, end); }
 void index_all(BinaryTreeFinder&, uint32_t, uint32_t) {}
 
+// hash_bytes: chains of longer hashes promise the longest match only from that length on, where
+// 8 bytes are in view.
 template <class Finder>
-void check_finder(uint32_t nice_length, bool expect_longest) {
+void check_finder(uint32_t nice_length, bool expect_longest, int hash_bytes = 4) {
   const std::string data = matchy_data(6000, 5);
   InputWindow window;
   window.restart(START);
@@ -57,6 +59,7 @@ void check_finder(uint32_t nice_length, bool expect_longest) {
   settings.hash_bits = 12;
   settings.depth = 100000;
   settings.nice_length = nice_length;
+  settings.hash_bytes = hash_bytes;
   Finder finder(window, settings);
   index_all(finder, START, window.end());
   LzMatch matches[MAX_MATCHES];
@@ -79,14 +82,16 @@ void check_finder(uint32_t nice_length, bool expect_longest) {
     }
     if (!expect_longest || max_length < 4) continue;
     uint32_t longest = longest_by_search(data, pos, max_length);
-    if (longest >= 4) {
+    if (longest >= 4 && (hash_bytes == 4 || (longest >= static_cast<uint32_t>(hash_bytes) && max_length >= 8))) {
       ASSERT_GT(n, 0) << "at " << pos;
       ASSERT_EQ(matches[n - 1].length, longest) << "at " << pos;
     }
   }
 }
 
-TEST(PackMatchFinder, HashChainsFindTheLongestMatch) { check_finder<HashChainFinder>(MAX_MATCH_LENGTH, true); }
+TEST(PackMatchFinder, HashChainsFindTheLongestMatch) {
+  for (int hash_bytes : {4, 5, 6}) check_finder<HashChainFinder>(MAX_MATCH_LENGTH, true, hash_bytes);
+}
 
 TEST(PackMatchFinder, BinaryTreesFindTheLongestMatch) { check_finder<BinaryTreeFinder>(MAX_MATCH_LENGTH, true); }
 
