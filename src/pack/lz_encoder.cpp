@@ -90,6 +90,18 @@ SegmentWorker& LzEncoder::worker(int i) {
   return *workers_[i];
 }
 
+bool LzEncoder::can_use(int k) const {
+  // A chain worker passes nothing; an existing tree worker is level with the stream.
+  if (!settings_.tree || workers_[k] != nullptr) return true;
+  // A new tree worker passes every LZ segment since the stream began, comparing each position
+  // with the bytes up to a window back: the input window must still hold them.
+  if (!late_workers_ok_) return false;
+  for (const Segment& segment : passed_) {
+    if (segment.lz) return history_start_ >= window_.base() || segment.begin - MAX_DISTANCE >= window_.base();
+  }
+  return true;
+}
+
 uint32_t LzEncoder::seen_by(int i) const {
   return workers_[i] != nullptr ? workers_[i]->seen() : history_start_;
 }
@@ -134,6 +146,7 @@ void LzEncoder::begin_entry(bool solid) {
     if (w != nullptr) w->restart(start);
   }
   passed_.clear();
+  late_workers_ok_ = true;
   records_.clear();
   state_.reset();
   writer_.begin_entry(false);
@@ -146,9 +159,14 @@ void LzEncoder::rebase_if_needed() {
   if (window_.base() < delta) delta = window_.base();
   delta = delta / LZ_WINDOW_SIZE * LZ_WINDOW_SIZE;
   if (delta == 0) return;
-  // Every worker catches up first: segments behind it would move below position 0.
+  // Every worker catches up first: segments behind it would move below position 0. One not made
+  // yet could not pass them any more.
   for (int k = 0; k < workers_used_; k++) {
-    for (const Segment& segment : passed_) worker(k).pass(segment);
+    if (workers_[k] == nullptr) late_workers_ok_ = false;
+  }
+  for (SegmentWorker* w : workers_) {
+    if (w == nullptr) continue;
+    for (const Segment& segment : passed_) w->pass(segment);
   }
   passed_.clear();
   window_.rebase(delta);
@@ -165,7 +183,10 @@ void LzEncoder::rebase_if_needed() {
 void LzEncoder::write(const uint8_t* data, size_t size) {
   while (size > 0) {
     rebase_if_needed();
-    size_t n = window_.append(data, size, parse_pos_ - LZ_WINDOW_SIZE);
+    // A window back from the segments of the round before, which the workers that did not
+    // parse them pass after the round.
+    const uint32_t history = LZ_WINDOW_SIZE + SEGMENT * MAX_WORKERS;
+    size_t n = window_.append(data, size, parse_pos_ > history ? parse_pos_ - history : 0);
     data += n;
     size -= n;
     code_segments(false);
@@ -236,7 +257,13 @@ void LzEncoder::parse_round(const Segment* round, int count) {
     // Any worker gives the same tokens; the one furthest along has the least to catch up.
     int pick = -1;
     for (int k = 0; k < workers_used_; k++) {
-      if (!busy[k] && (pick < 0 || seen_by(k) > seen_by(pick))) pick = k;
+      if (!busy[k] && can_use(k) && (pick < 0 || seen_by(k) > seen_by(pick))) pick = k;
+    }
+    if (pick < 0) {
+      // No other worker can take this segment: the round goes on as two.
+      parse_round(round, i);
+      parse_round(round + i, count - i);
+      return;
     }
     busy[pick] = true;
     SegmentWorker& w = worker(pick);
@@ -267,6 +294,14 @@ void LzEncoder::parse_round(const Segment* round, int count) {
     segment_index_++;
     parse_pos_ = round[i].end;
     passed_.push_back(round[i]);
+  }
+  // The workers that did not parse a segment pass it now, while the input window still holds
+  // the bytes a tree compares with, a window back from it (it keeps one round more than a window
+  // for this): a run of one-segment rounds, as small solid entries make, would otherwise leave
+  // all workers but one behind by more than the window.
+  for (SegmentWorker* w : workers_) {
+    if (w == nullptr) continue;
+    for (const Segment& segment : passed_) w->pass(segment);
   }
   // Forget the segments every worker has passed.
   uint32_t oldest = parse_pos_;

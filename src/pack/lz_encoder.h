@@ -98,6 +98,9 @@ class LzEncoder {
   SegmentWorker& worker(int i);
   // Where worker i's finder stands (the entry's start for one not made yet).
   uint32_t seen_by(int i) const;
+  // Whether worker k can parse the next segment: one not made yet must still be able to pass
+  // every segment before it.
+  bool can_use(int k) const;
   void rebase_if_needed();
   void set_entry_prices();
   void take_ppm_output();
@@ -122,6 +125,7 @@ class LzEncoder {
   uint64_t entry_first_segment_ = 0;  // index of the entry's first segment
 
   bool started_ = false;        // an entry has been begun
+  bool late_workers_ok_ = true; // a worker made now could still pass all of the stream
   bool fresh_literals_ = false; // entry prices are still to be taken from the data ahead
   uint32_t rebase_above_;
   int rebase_count_ = 0;
