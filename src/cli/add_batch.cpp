@@ -19,6 +19,8 @@ void AddBatch::fill_and_pack(const FileCollector& collector, size_t first, const
     if (slots_[k].opened) slots_[k].file.close();
     slots_[k].opened = false;
     items_[k].source = nullptr;
+    // Room kept from one batch to the next could add up to a large file in every slot.
+    items_[k].packed.bytes.release();
   }
   begin_ = end_ = first;
   uint64_t bytes = 0;
