@@ -19,13 +19,14 @@ namespace {
 // level 5 (one core), each level packing smaller than the one before. Level 3 looks one
 // position ahead over deep chains: on both kinds of data smaller and faster than two positions
 // over shallower ones. Wide hash heads keep the chains short on program code (a third less time
-// than 18 bits at level 3). Chains of 6-byte hashes 16 deep at level 3, against 4-byte ones 32
-// deep: text 1.5 % smaller in 45 % less time, program code 0.4 % larger in 20 % less; 5 bytes
-// at level 2: 1-4 % smaller, 10 % slower; level 1 keeps 4 (longer ones cost it time).
+// than 18 bits at level 3). Chains of 5-byte hashes 20 deep at level 3, against 4-byte ones 32
+// deep: text 0.8 % and program code 0.4 % smaller in about a third less time (6 bytes 16 deep:
+// text 1.5 % smaller in 45 % less, but program code and folders of small files 0.4-0.9 % larger);
+// 5 bytes at level 2: 1-4 % smaller, 10 % slower; level 1 keeps 4 (longer ones cost it time).
 const ParserSettings LEVELS[LZ_LEVEL_BEST] = {
     {0, false, 0, {20, 4, 32}},
     {1, false, 0, {20, 8, 48, 5}},
-    {1, false, 0, {20, 16, 128, 6}},
+    {1, false, 0, {20, 20, 128, 5}},
     {-1, true, 1, {20, 16, 48}},
     {-1, true, 2, {20, 64, 128}},
 };
