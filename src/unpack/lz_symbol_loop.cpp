@@ -260,17 +260,26 @@ __attribute__((always_inline)) inline uint32_t run_symbols(LzDecoder& d) {
 #define ZUB_BMI2_VARIANT 1
 // The same loop with shifts and masks that take their count from any register (shlx, shrx,
 // bzhi): without them every variable shift needs the count in cl. It also takes SSE2, which
-// every processor with BMI2 has and the 32-bit build does not assume elsewhere: there its
-// match copies move 16 bytes at a time in this loop only.
+// every processor with BMI2 has and the 32-bit build does not assume elsewhere.
 __attribute__((target("bmi2,sse2"))) uint32_t run_symbols_bmi2(LzDecoder& d) { return run_symbols(d); }
+#endif
+
+#if defined(__GNUC__) && defined(__i386__) && !defined(__SSE2__)
+#define ZUB_SSE2_VARIANT 1
+// For 32-bit processors with SSE2 but not BMI2: match copies move 16 bytes in one load and
+// one store instead of four of each.
+__attribute__((target("sse2"))) uint32_t run_symbols_sse2(LzDecoder& d) { return run_symbols(d); }
 #endif
 
 }  // namespace
 
 uint32_t LzDecoder::decode_lz_symbols() {
+  // Loads of what the runtime found at start-up.
 #ifdef ZUB_BMI2_VARIANT
-  // A load of what the runtime found at start-up.
   if (__builtin_cpu_supports("bmi2") && __builtin_cpu_supports("sse2")) return run_symbols_bmi2(*this);
+#endif
+#ifdef ZUB_SSE2_VARIANT
+  if (__builtin_cpu_supports("sse2")) return run_symbols_sse2(*this);
 #endif
   return run_symbols(*this);
 }
