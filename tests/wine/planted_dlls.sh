@@ -43,6 +43,25 @@ run_wine() { local log=$1; shift; timeout -k 5 120 wine "$@" >"$log" 2>&1; }
 markers() { ls ./*.loaded 2>/dev/null | sed 's|^\./||'; }
 no_markers() { local found; found=$(markers); [ -z "$found" ] || { echo "loaded: $found"; return 1; }; }
 
+# Windows 10 and later take the libraries that the module's imports import from the system
+# folder only when the image's load configuration says so (Wine ignores it: checked in the file).
+check "the installer's load configuration: dependent loads from the system folder only" \
+  python3 - setup.exe <<'PY'
+import struct, sys
+image = open(sys.argv[1], "rb").read()
+pe = struct.unpack_from("<I", image, 0x3C)[0]
+optional = pe + 24
+rva, size = struct.unpack_from("<II", image, optional + 96 + 8 * 10)
+sections = optional + struct.unpack_from("<H", image, pe + 20)[0]
+for i in range(struct.unpack_from("<H", image, pe + 6)[0]):
+    vsize, vaddr, rsize, roff = struct.unpack_from("<IIII", image, sections + 40 * i + 8)
+    if size == 64 and vaddr <= rva < vaddr + rsize:
+        config = image[roff + rva - vaddr:][:64]
+        sys.exit(0 if struct.unpack_from("<I", config)[0] == 64 and
+                 struct.unpack_from("<H", config, 0x36)[0] == 0x800 else 1)
+sys.exit(1)
+PY
+
 check "control: a bare-name load from the installer's folder takes the planted copy" \
   run_wine control.log bare_name_load.exe uxtheme.dll
 check "control: the planted copy left its marker" test -e uxtheme.dll.loaded
