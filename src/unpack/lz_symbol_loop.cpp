@@ -76,18 +76,20 @@ class SymbolLoop {
       put_literal(entry);
       if (!TWO_PER_REFILL) bits.refill();
       entry = main_entry();
+      bool refilled = false;
       if (is_literal(entry)) {
         put_literal(entry);
-        if (!THREE_PER_REFILL) bits.refill();
+        if (!THREE_PER_REFILL) {
+          bits.refill();
+          refilled = true;
+        }
         entry = main_entry();
         if (is_literal(entry)) {
           put_literal(entry);
           return 0;
         }
-        if (THREE_PER_REFILL) bits.refill();
-      } else {
-        bits.refill();
       }
+      if (!refilled) bits.refill();
     }
     return other_symbol<true>(entry);
   }
