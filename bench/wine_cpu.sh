@@ -61,10 +61,12 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 wine "$win_zub" --version >/dev/null 2>&1 || true
 win_archive="$(winepath -w "$archive" 2>/dev/null)"
 
-# CPU seconds of one command (its output is dropped); a failing command ends the benchmark.
+# CPU seconds of one command; a failing command ends the benchmark. Its output goes to a file:
+# Wine gives /dev/null the type of a character device, which zub.exe takes for a terminal and
+# draws its progress bar on, a server call per character, while the host zub draws nothing.
 cpu_of() {
   local out="$data/rusage.txt"
-  if ! "$spawner" "$out" "$@" >/dev/null 2>&1; then
+  if ! "$spawner" "$out" "$@" >"$data/command_output.txt" 2>&1; then
     echo "wine_cpu.sh: failed: $*" >&2
     exit 1
   fi

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "cli/add_batch.h"
 #include "cli/add_volumes.h"
 #include "cli/commands.h"
 #include "cli/comment_file.h"
@@ -93,16 +94,6 @@ bool parse_ppm_switch(const char16_t* arg, AddOptions& options) {
 }
 
 
-// Whether path names the archive being written (by full path; names the ANSI code page cannot
-// hold are never the archive's, which zub creates under its narrow name when it has one).
-bool is_same_file(const char16_t* path, const char* archive_full) {
-  char narrow[NAME_SIZE], full[NAME_SIZE];
-  narrow_name(path, narrow, sizeof(narrow));
-  if (narrow[0] == 0 || archive_full[0] == 0) return false;
-  full_path(narrow, full);
-  return compare_nocase(full, archive_full) == 0;
-}
-
 int parse(WideArguments& args, int first, AddOptions& options, int* files_start) {
   int i = first;
   for (; i < args.count(); i++) {
@@ -176,7 +167,8 @@ int parse(WideArguments& args, int first, AddOptions& options, int* files_start)
 // inside a solid stream, where every entry must pass the decoder).
 template <class Encoder>
 AddResult add_packed(ArchiveWriter& writer, Encoder& encoder, FilterStage* filters, const EntryInfo& info,
-                     DiskFile& source, const AddOptions& options, bool* stream_open) {
+                     DiskFile& source, const AddOptions& options, bool* stream_open,
+                     const PackedData* prepacked = nullptr) {
   PackOptions pack;
   pack.filters = filters;
   pack.level = options.level;
@@ -184,7 +176,8 @@ AddResult add_packed(ArchiveWriter& writer, Encoder& encoder, FilterStage* filte
   pack.next_continues = options.solid;
   pack.keep_larger = options.solid;
   FileSource data(source);
-  PackResult result = add_packed_file(writer, encoder, info, data, pack);
+  PackResult result = prepacked != nullptr ? add_prepacked_file(writer, info, *prepacked, pack)
+                                           : add_packed_file(writer, encoder, info, data, pack);
   *stream_open = options.solid && (result == PACK_OK || result == PACK_TRUNCATED);
   AddResult added;
   if (packed_as_added(result, &added)) return added;
@@ -283,9 +276,22 @@ int command_add(WideArguments& args, int first) {
   // that each is decoded with the window of all before. Empty files are stored (the decoder
   // never sees them); a file that cannot be read ends the stream and the next one starts anew.
   bool stream_open = false;
+  // Without a solid stream, runs of small files are packed side by side on the threads (not
+  // with PPM blocks: those would need a model per thread).
+  const int threads = options.threads > 0 ? options.threads : processor_count();
+  FileBatchPacker* packer = nullptr;
+  AddBatch* batch = nullptr;
+  if (encoder != nullptr && !solid && options.level < 4 && !options.force_ppm && threads > 1) {
+    packer = new (std::nothrow) FileBatchPacker(*encoder, filters, options.level, threads, threads);
+    batch = new (std::nothrow) AddBatch;
+    if (packer == nullptr || batch == nullptr) report_memory_error();
+  }
+  PackOptions batch_options;
+  batch_options.level = options.level;
 
-  ByteBuffer seen;
   for (size_t i = 0; i < collector.count(); i++) {
+    if (batch != nullptr && i >= batch->end()) batch->fill_and_pack(collector, i, archive_full, *packer, batch_options);
+    const bool in_batch = batch != nullptr && i < batch->end();
     CollectedItem item;
     collector.item(i, item);
     if (is_same_file(item.path, archive_full)) continue;  // never the archive into itself
@@ -307,9 +313,10 @@ int command_add(WideArguments& args, int first) {
     } else {
       char narrow[NAME_SIZE];
       narrow_name(item.path, narrow, sizeof(narrow));
-      DiskFile source;
+      DiskFile own_source;
+      DiskFile& source = in_batch && batch->slot(i).opened ? batch->slot(i).file : own_source;
       source.report_errors = false;  // a file that cannot be read is left out, not fatal
-      if (!source.open(item.path, narrow)) {
+      if (!source.is_open() && !source.open(item.path, narrow)) {
         print_error_name("cannot open ", item.path);
         set_exit_code(EXIT_WARNING);
         continue;
@@ -317,6 +324,8 @@ int command_add(WideArguments& args, int first) {
       FileSource data(source);
       if (encoder == nullptr || item.size == 0) {
         result = writer.add_file(info, data);
+      } else if (in_batch && batch->was_packed(i)) {
+        result = add_packed(writer, *encoder, filters, info, source, options, &stream_open, &batch->packed(i));
       } else {
         const bool ppm = options.force_ppm;
         if (ppm && ppm_encoder == nullptr) {
@@ -336,6 +345,8 @@ int command_add(WideArguments& args, int first) {
   }
   options.services.end();
   writer.end_archive();
+  delete batch;
+  delete packer;
   delete filters;
   delete encoder;
   delete ppm_encoder;

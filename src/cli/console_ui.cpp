@@ -4,16 +4,13 @@
 #include <string.h>
 
 #ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
 #define fileno _fileno
-#else
-#include <unistd.h>
 #endif
 
 #include "cli/arguments.h"
 #include "cli/terminal_password.h"
 #include "fs/buffer.h"
+#include "fs/os.h"
 #include "pack/name_field.h"
 #include "fs/strings.h"
 #include "fs/times.h"
@@ -23,8 +20,8 @@ constexpr int BAR_WIDTH = 30;
 }
 
 ConsoleUi::ConsoleUi()
-    : interactive_(isatty(fileno(stdin)) != 0 && isatty(fileno(stderr)) != 0),
-      progress_terminal_(isatty(fileno(stderr)) != 0) {}
+    : interactive_(os::is_terminal(fileno(stdin)) && os::is_terminal(fileno(stderr))),
+      progress_terminal_(os::is_terminal(fileno(stderr))) {}
 
 void ConsoleUi::clear_progress() {
   if (!progress_shown_) return;

@@ -220,6 +220,10 @@ uint32_t program_file_name(char* out, uint32_t size);
 // The standard streams are shared.
 int run_program(const char16_t* const* argv);
 
+// Whether the C stream with descriptor fd is a terminal (a console window on Windows, where
+// the null device counts as a character device too).
+bool is_terminal(int fd);
+
 // Ends the process at once with code.
 [[noreturn]] void exit_process(uint32_t code);
 

@@ -451,4 +451,6 @@ bool random_bytes(void* buffer, size_t size) {
   return done == size;
 }
 
+bool is_terminal(int fd) { return isatty(fd) != 0; }
+
 }  // namespace os

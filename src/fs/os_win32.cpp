@@ -1,5 +1,6 @@
 // The Windows back end of os.h (everything but the code pages): thin forwards to the API.
 #include <windows.h>
+#include <io.h>
 
 #include <ntsecapi.h>
 
@@ -323,6 +324,13 @@ bool random_bytes(void* buffer, size_t size) {
     size -= chunk;
   }
   return true;
+}
+
+bool is_terminal(int fd) {
+  // _isatty holds for any character device, the null device included; only a console has a mode.
+  DWORD mode = 0;
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != FALSE;
 }
 
 }  // namespace os

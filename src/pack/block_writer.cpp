@@ -80,6 +80,10 @@ void BlockWriter::begin_entry(bool solid) {
   memset(lengths_, 0, sizeof lengths_);
   in_block_ = false;
   last_low_bits_ = 0;
+  // Nothing of the entries before either: an entry packs the same on any encoder, so that
+  // entries can be packed side by side.
+  prices_ = LzPrices();
+  header_estimate_bits_ = FIRST_HEADER_ESTIMATE;
 }
 
 void count_token_symbols(const LzToken* tokens, size_t begin, size_t end, uint32_t* c) {

@@ -101,7 +101,8 @@ class BlockWriter {
   uint32_t last_low_bits_ = 0;
 
   uint16_t codes_[lz::TABLE_LENGTHS] = {};
-  uint32_t header_estimate_bits_ = 600;
+  static constexpr uint32_t FIRST_HEADER_ESTIMATE = 600;
+  uint32_t header_estimate_bits_ = FIRST_HEADER_ESTIMATE;
 
   GrowableBuffer<uint32_t> piece_counts_;
   std::vector<double> split_cost_;

@@ -10,19 +10,12 @@ constexpr uint32_t EXACT_LITERALS = 32;
 }  // namespace
 
 template <class Finder>
-LazyParser<Finder>::LazyParser(Finder& finder, const InputWindow& window, int lazy_steps, uint32_t nice_length)
+LazyParser<Finder>::LazyParser(const Finder& finder, const InputWindow& window, int lazy_steps, uint32_t nice_length)
     : finder_(finder), window_(window), lazy_steps_(lazy_steps), lazy_limit_(nice_length / 3 > 16 ? nice_length / 3 : 16) {}
 
 template <class Finder>
-void LazyParser<Finder>::restart(uint32_t pos) {
-  next_insert_ = pos;
+void LazyParser<Finder>::restart() {
   for (MatchSet& set : sets_) set.valid = false;
-}
-
-template <class Finder>
-void LazyParser<Finder>::rebase(uint32_t delta) {
-  next_insert_ -= delta;
-  for (MatchSet& set : sets_) set.pos -= delta;
 }
 
 template <class Finder>
@@ -32,18 +25,10 @@ const typename LazyParser<Finder>::MatchSet& LazyParser<Finder>::matches_at(uint
     if (set.valid && set.pos == pos) return set;
     if (!set.valid || (oldest->valid && set.pos < oldest->pos)) oldest = &set;
   }
-  insert_up_to(pos, end);
   oldest->valid = true;
   oldest->pos = pos;
   oldest->count = finder_.find(pos, max_length_at(pos, end), oldest->matches);
-  next_insert_ = pos + 1;
   return *oldest;
-}
-
-template <class Finder>
-void LazyParser<Finder>::insert_up_to(uint32_t pos, uint32_t end) {
-  for (uint32_t p = next_insert_; p < pos; p++) finder_.skip(p, max_length_at(p, end));
-  if (next_insert_ < pos) next_insert_ = pos;
 }
 
 TokenChoice choose_token(const uint8_t* cur, uint32_t max_length, uint32_t reach, const LzState& state,
@@ -126,7 +111,6 @@ void LazyParser<Finder>::parse(uint32_t& pos, const ParseRange& range, LzState& 
     out.push(choice.token);
     state.apply(choice.token);
     pos += choice.token.length;
-    insert_up_to(pos, range.end);
   }
 }
 

@@ -34,19 +34,16 @@ TokenChoice choose_token(const uint8_t* cur, uint32_t max_length, uint32_t reach
 template <class Finder>
 class LazyParser {
  public:
-  // lazy_steps: 0 greedy, 1 or 2 positions looked ahead.
-  LazyParser(Finder& finder, const InputWindow& window, int lazy_steps, uint32_t nice_length);
+  // lazy_steps: 0 greedy, 1 or 2 positions looked ahead. The finder has indexed every position
+  // the parse reaches.
+  LazyParser(const Finder& finder, const InputWindow& window, int lazy_steps, uint32_t nice_length);
 
   // Codes from pos on while pos < range.limit and out holds fewer than max_tokens; pos moves past
   // the tokens written. state is the decoder's, updated token by token.
   void parse(uint32_t& pos, const ParseRange& range, LzState& state, const LzPrices& prices, TokenBuffer& out,
              size_t max_tokens);
-  // Forgets positions looked at ahead (at a non-solid start, where positions jump).
-  void restart(uint32_t pos);
-  // First position the finder has not seen.
-  uint32_t next_insert() const { return next_insert_; }
-  // All positions move down by delta.
-  void rebase(uint32_t delta);
+  // Forgets positions looked at ahead (at the start of a segment).
+  void restart();
 
  private:
   // The finder's matches at one position, kept while the parser may still code from there.
@@ -60,12 +57,9 @@ class LazyParser {
   const MatchSet& matches_at(uint32_t pos, uint32_t end);
   TokenChoice evaluate(uint32_t pos, const MatchSet& set, const ParseRange& range, const LzState& state,
                   const LzPrices& prices) const;
-  void insert_up_to(uint32_t pos, uint32_t end);
-
-  Finder& finder_;
+  const Finder& finder_;
   const InputWindow& window_;
   int lazy_steps_;
   uint32_t lazy_limit_;       // a match this long is taken without looking ahead (a third of nice)
-  uint32_t next_insert_ = 0;  // first position the finder has not seen
   MatchSet sets_[3];
 };

@@ -19,11 +19,14 @@ namespace {
 // level 5 (one core), each level packing smaller than the one before. Level 3 looks one
 // position ahead over deep chains: on both kinds of data smaller and faster than two positions
 // over shallower ones. Wide hash heads keep the chains short on program code (a third less time
-// than 18 bits at level 3).
+// than 18 bits at level 3). Chains of 5-byte hashes 20 deep at level 3, against 4-byte ones 32
+// deep: text 0.8 % and program code 0.4 % smaller in about a third less time (6 bytes 16 deep:
+// text 1.5 % smaller in 45 % less, but program code and folders of small files 0.4-0.9 % larger);
+// 5 bytes at level 2: 1-4 % smaller, 10 % slower; level 1 keeps 4 (longer ones cost it time).
 const ParserSettings LEVELS[LZ_LEVEL_BEST] = {
     {0, false, 0, {20, 4, 32}},
-    {1, false, 0, {20, 8, 48}},
-    {1, false, 0, {20, 32, 128}},
+    {1, false, 0, {20, 8, 48, 5}},
+    {1, false, 0, {20, 20, 128, 5}},
     {-1, true, 1, {20, 16, 48}},
     {-1, true, 2, {20, 64, 128}},
 };
@@ -62,6 +65,7 @@ LzEncoder::LzEncoder(int level, uint32_t rebase_above) : formed_(SEGMENT), rebas
   if (level < LZ_LEVEL_FASTEST) level = LZ_LEVEL_FASTEST;
   if (level > LZ_LEVEL_BEST) level = LZ_LEVEL_BEST;
   settings_ = LEVELS[level - 1];
+  if (!settings_.tree) chains_ = create<HashChainFinder>(window_, settings_.finder);
   parse_pos_ = history_start_ = FIRST_POSITION;
   window_.restart(FIRST_POSITION);
   worker(0).restart(FIRST_POSITION);
@@ -71,6 +75,7 @@ LzEncoder::~LzEncoder() {
   delete ppm_;
   delete chooser_;
   for (SegmentWorker* w : workers_) delete w;
+  delete chains_;
 }
 
 void LzEncoder::set_threads(int threads) {
@@ -80,15 +85,22 @@ void LzEncoder::set_threads(int threads) {
 SegmentWorker& LzEncoder::worker(int i) {
   if (workers_[i] == nullptr) {
     // Made when first needed: a stream of PPM segments never pays for a second finder.
-    workers_[i] = create<SegmentWorker>(window_, settings_, SEGMENT);
+    workers_[i] = create<SegmentWorker>(window_, settings_, SEGMENT, chains_);
     workers_[i]->restart(history_start_);
   }
   return *workers_[i];
 }
 
-bool LzEncoder::usable(int i) const {
-  // A worker made now catches up from the start of the history, which the window must still hold.
-  return i < workers_used_ && (workers_[i] != nullptr || window_.base() <= history_start_);
+bool LzEncoder::can_use(int k) const {
+  // A chain worker passes nothing; an existing tree worker is level with the stream.
+  if (!settings_.tree || workers_[k] != nullptr) return true;
+  // A new tree worker passes every LZ segment since the stream began, comparing each position
+  // with the bytes up to a window back: the input window must still hold them.
+  if (!late_workers_ok_) return false;
+  for (const Segment& segment : passed_) {
+    if (segment.lz) return history_start_ >= window_.base() || segment.begin - MAX_DISTANCE >= window_.base();
+  }
+  return true;
 }
 
 uint32_t LzEncoder::seen_by(int i) const {
@@ -124,6 +136,7 @@ void LzEncoder::begin_entry(bool solid) {
       for (SegmentWorker* w : workers_) {
         if (w != nullptr) w->rebase(delta);
       }
+      if (chains_ != nullptr) chains_->rebase(delta);
       start -= delta;
       rebase_count_++;
     }
@@ -134,6 +147,7 @@ void LzEncoder::begin_entry(bool solid) {
     if (w != nullptr) w->restart(start);
   }
   passed_.clear();
+  late_workers_ok_ = true;
   records_.clear();
   state_.reset();
   writer_.begin_entry(false);
@@ -146,10 +160,14 @@ void LzEncoder::rebase_if_needed() {
   if (window_.base() < delta) delta = window_.base();
   delta = delta / LZ_WINDOW_SIZE * LZ_WINDOW_SIZE;
   if (delta == 0) return;
-  // Every worker catches up first: segments behind it would move below position 0.
-  for (int k = 0; k < MAX_WORKERS; k++) {
-    if (!usable(k)) continue;
-    for (const Segment& segment : passed_) worker(k).pass(segment);
+  // Every worker catches up first: segments behind it would move below position 0. One not made
+  // yet could not pass them any more.
+  for (int k = 0; k < workers_used_; k++) {
+    if (workers_[k] == nullptr) late_workers_ok_ = false;
+  }
+  for (SegmentWorker* w : workers_) {
+    if (w == nullptr) continue;
+    for (const Segment& segment : passed_) w->pass(segment);
   }
   passed_.clear();
   window_.rebase(delta);
@@ -158,6 +176,7 @@ void LzEncoder::rebase_if_needed() {
   for (SegmentWorker* w : workers_) {
     if (w != nullptr) w->rebase(delta);
   }
+  if (chains_ != nullptr) chains_->rebase(delta);
   for (PendingRecord& record : records_) record.segment_begin -= delta;
   rebase_count_++;
 }
@@ -165,13 +184,10 @@ void LzEncoder::rebase_if_needed() {
 void LzEncoder::write(const uint8_t* data, size_t size) {
   while (size > 0) {
     rebase_if_needed();
-    // The window keeps what the finder furthest behind still compares with (made workers are
-    // at most a segment behind; see parse_round).
-    uint32_t oldest = parse_pos_;
-    for (SegmentWorker* w : workers_) {
-      if (w != nullptr && w->seen() < oldest) oldest = w->seen();
-    }
-    size_t n = window_.append(data, size, oldest - LZ_WINDOW_SIZE);
+    // A window back from the segments of the round before, which the workers that did not
+    // parse them pass after the round.
+    const uint32_t history = LZ_WINDOW_SIZE + SEGMENT * MAX_WORKERS;
+    size_t n = window_.append(data, size, parse_pos_ > history ? parse_pos_ - history : 0);
     data += n;
     size -= n;
     code_segments(false);
@@ -218,11 +234,9 @@ void LzEncoder::code_segments(bool final) {
     const uint32_t ahead = window_.end() - parse_pos_;
     if (ahead == 0 || (!final && ahead < SEGMENT * static_cast<uint32_t>(workers_used_))) return;
     set_entry_prices();
-    int slots = 0;
-    for (int k = 0; k < MAX_WORKERS; k++) slots += usable(k) ? 1 : 0;
     Segment round[MAX_WORKERS];
     int count = 0;
-    for (uint32_t at = parse_pos_; count < slots && at < window_.end(); count++) {
+    for (uint32_t at = parse_pos_; count < workers_used_ && at < window_.end(); count++) {
       const uint32_t available = window_.end() - at;
       if (!final && available < SEGMENT) break;
       const uint32_t size = available < SEGMENT ? available : SEGMENT;
@@ -243,14 +257,27 @@ void LzEncoder::parse_round(const Segment* round, int count) {
     if (!round[i].lz) continue;
     // Any worker gives the same tokens; the one furthest along has the least to catch up.
     int pick = -1;
-    for (int k = 0; k < MAX_WORKERS; k++) {
-      if (usable(k) && !busy[k] && (pick < 0 || seen_by(k) > seen_by(pick))) pick = k;
+    for (int k = 0; k < workers_used_; k++) {
+      if (!busy[k] && can_use(k) && (pick < 0 || seen_by(k) > seen_by(pick))) pick = k;
+    }
+    if (pick < 0) {
+      // No other worker can take this segment: the round goes on as two.
+      parse_round(round, i);
+      parse_round(round + i, count - i);
+      return;
     }
     busy[pick] = true;
     SegmentWorker& w = worker(pick);
     for (const Segment& before : passed_) w.pass(before);
     for (int k = 0; k < i; k++) w.pass(round[k]);
     jobs[job_count++] = ParseJob{&w, &round[i], history_start_, &prices_for(segment_index_ + static_cast<uint64_t>(i))};
+  }
+  static_assert(SEGMENT * MAX_WORKERS <= HashChainFinder::MAX_LEAD, "a round indexes further ahead than the chains keep");
+  if (chains_ != nullptr) {
+    // Indexed ahead of the round, in stream order, so that the workers only read the chains.
+    for (int i = 0; i < count; i++) {
+      if (round[i].lz) chains_->index(round[i].begin, round[i].end);
+    }
   }
   ParallelJob threads[MAX_WORKERS];
   for (int j = 1; j < job_count; j++) threads[j].start(run_parse_job, &jobs[j]);
@@ -276,17 +303,18 @@ void LzEncoder::parse_round(const Segment* round, int count) {
     parse_pos_ = round[i].end;
     passed_.push_back(round[i]);
   }
-  // A worker left more than a segment behind (not picked for a while) catches up now, while the
-  // window still holds what its finder compares with; the finder's state depends only on what it
-  // has passed, not on when.
+  // The workers that did not parse a segment pass it now, while the input window still holds
+  // the bytes a tree compares with, a window back from it (it keeps one round more than a window
+  // for this): a run of one-segment rounds, as small solid entries make, would otherwise leave
+  // all workers but one behind by more than the window.
   for (SegmentWorker* w : workers_) {
-    if (w == nullptr || w->seen() + SEGMENT >= parse_pos_) continue;
+    if (w == nullptr) continue;
     for (const Segment& segment : passed_) w->pass(segment);
   }
   // Forget the segments every worker has passed.
   uint32_t oldest = parse_pos_;
-  for (int k = 0; k < MAX_WORKERS; k++) {
-    if (usable(k) && seen_by(k) < oldest) oldest = seen_by(k);
+  for (int k = 0; k < workers_used_; k++) {
+    if (seen_by(k) < oldest) oldest = seen_by(k);
   }
   size_t keep = 0;
   for (const Segment& segment : passed_) {

@@ -97,10 +97,11 @@ class LzEncoder {
   const LzPrices& prices_for(uint64_t index);
   bool has_records(uint32_t segment_begin) const;
   SegmentWorker& worker(int i);
-  // Whether worker i may parse: it is in use and made, or can still be made.
-  bool usable(int i) const;
   // Where worker i's finder stands (the entry's start for one not made yet).
   uint32_t seen_by(int i) const;
+  // Whether worker k can parse the next segment: one not made yet must still be able to pass
+  // every segment before it.
+  bool can_use(int k) const;
   void rebase_if_needed();
   void set_entry_prices();
   void take_ppm_output();
@@ -110,6 +111,7 @@ class LzEncoder {
   int workers_used_ = 1;
   InputWindow window_;
   SegmentWorker* workers_[MAX_WORKERS] = {};
+  HashChainFinder* chains_ = nullptr;  // the workers' shared index (fast levels)
   BlockWriter writer_;
   TokenBuffer formed_;          // a segment's tokens in the forms the decoder state allows
   LzState state_;               // the decoder's
@@ -124,6 +126,7 @@ class LzEncoder {
   uint64_t entry_first_segment_ = 0;  // index of the entry's first segment
 
   bool started_ = false;        // an entry has been begun
+  bool late_workers_ok_ = true; // a worker made now could still pass all of the stream
   bool fresh_literals_ = false; // entry prices are still to be taken from the data ahead
   uint32_t rebase_above_;
   int rebase_count_ = 0;

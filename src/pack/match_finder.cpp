@@ -5,6 +5,9 @@
 // tree of each hash stays ordered with the newest string on top.
 #include "pack/match_finder.h"
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <new>
 
 #include "fs/error_reporter.h"
@@ -29,6 +32,14 @@ uint32_t read32(const uint8_t* p) {
 uint32_t hash2(const uint8_t* p) { return p[0] | (static_cast<uint32_t>(p[1]) << 8); }
 uint32_t hash3(const uint8_t* p) { return ((read32(p) & 0xFFFFFF) * 0x9E3779B1u) >> (32 - HASH3_BITS); }
 uint32_t hash4(const uint8_t* p, int bits) { return (read32(p) * 0x9E3779B1u) >> (32 - bits); }
+
+// The first `bytes` (5..8) of the 8 at p.
+uint32_t hash_long(const uint8_t* p, int bytes, int bits) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  v <<= 64 - 8 * bytes;
+  return static_cast<uint32_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
 
 void rebase_table(uint32_t* table, size_t count, uint32_t delta) {
   for (size_t i = 0; i < count; i++) table[i] = table[i] > delta ? table[i] - delta : 0;
@@ -62,38 +73,78 @@ uint32_t short_matches(const uint8_t* cur, uint32_t pos, uint32_t cand2, uint32_
 
 }  // namespace
 
+namespace {
+
+// The links cover the window and the lead; the near distances only the lead.
+constexpr uint32_t LINK_SLOTS = 2 * LZ_WINDOW_SIZE;
+static_assert(LINK_SLOTS >= MAX_DISTANCE + HashChainFinder::MAX_LEAD, "links of positions in reach are overwritten");
+constexpr uint32_t NEAR_SLOTS = HashChainFinder::MAX_LEAD;
+
+// Zeroed pages come from the system untouched: a small input never pays for the whole table.
+uint32_t* allocate_table(size_t count) {
+  uint32_t* p = static_cast<uint32_t*>(calloc(count, sizeof(uint32_t)));
+  if (p == nullptr) report_memory_error();
+  return p;
+}
+
+// Keeps each position's slot in a cyclic table when positions move down by delta.
+void rotate_slots(uint32_t* table, uint32_t slots, uint32_t delta) {
+  const uint32_t shift = delta & (slots - 1);
+  if (shift != 0) std::rotate(table, table + shift, table + slots);
+}
+
+}  // namespace
+
 HashChainFinder::HashChainFinder(const InputWindow& window, const MatchFinderSettings& settings)
     : window_(window), settings_(settings) {
-  head_ = allocate_zeroed(size_t{1} << settings.hash_bits);
-  chain_ = allocate_zeroed(LZ_WINDOW_SIZE);
-  head2_ = allocate_zeroed(65536);
-  head3_ = allocate_zeroed(size_t{1} << HASH3_BITS);
+  head_ = allocate_table(size_t{1} << settings.hash_bits);
+  links_ = allocate_table(LINK_SLOTS);
+  near_ = allocate_table(NEAR_SLOTS);
+  head2_ = allocate_table(65536);
+  head3_ = allocate_table(size_t{1} << HASH3_BITS);
 }
 
 HashChainFinder::~HashChainFinder() {
-  delete[] head_;
-  delete[] chain_;
-  delete[] head2_;
-  delete[] head3_;
+  free(head_);
+  free(links_);
+  free(near_);
+  free(head2_);
+  free(head3_);
 }
 
-int HashChainFinder::find(uint32_t pos, uint32_t max_length, LzMatch* matches) {
+void HashChainFinder::index(uint32_t begin, uint32_t end) {
+  const int bits = settings_.hash_bits, bytes = settings_.hash_bytes;
+  for (uint32_t pos = begin; pos < end && end - pos >= 4; pos++) {
+    const uint8_t* cur = window_.at(pos);
+    // Near the end of the data a long hash would read past it; matches there are short anyway.
+    const bool long_hash = bytes > 4 && end - pos >= 8;
+    const uint32_t h2 = hash2(cur), h3 = hash3(cur);
+    const uint32_t h4 = long_hash ? hash_long(cur, bytes, bits) : hash4(cur, bits);
+    const uint32_t d4 = pos - head_[h4], d2 = pos - head2_[h2], d3 = pos - head3_[h3];
+    links_[pos & (LINK_SLOTS - 1)] = d4 <= MAX_DISTANCE ? d4 : 0;
+    // Short matches reach 8191 bytes at most; a distance that does not fit counts as none.
+    near_[pos & (NEAR_SLOTS - 1)] = (d2 < 65536 ? d2 : 0) | (d3 < 65536 ? d3 << 16 : 0);
+    head_[h4] = pos;
+    head2_[h2] = pos;
+    head3_[h3] = pos;
+  }
+}
+
+int HashChainFinder::find(uint32_t pos, uint32_t max_length, LzMatch* matches) const {
   if (max_length < 4) return 0;
   const uint8_t* cur = window_.at(pos);
-  uint32_t h2 = hash2(cur), h3 = hash3(cur), h4 = hash4(cur, settings_.hash_bits);
-  uint32_t cand2 = head2_[h2], cand3 = head3_[h3], cand = head_[h4];
-  head2_[h2] = pos;
-  head3_[h3] = pos;
-  head_[h4] = pos;
-  chain_[pos & WINDOW_MASK] = cand;
-
+  const uint32_t near = near_[pos & (NEAR_SLOTS - 1)];
+  const uint32_t d2 = near & 0xFFFF, d3 = near >> 16;
   int count = 0;
-  uint32_t best = short_matches(cur, pos, cand2, cand3, max_length, matches, &count);
+  uint32_t best = short_matches(cur, pos, d2 != 0 ? pos - d2 : 0, d3 != 0 ? pos - d3 : 0, max_length, matches, &count);
   if (best >= max_length) return count;
-  uint32_t nice = settings_.nice_length;
-  for (uint32_t depth = settings_.depth; depth > 0; depth--) {
-    uint32_t distance = pos - cand;
+  const uint32_t nice = settings_.nice_length;
+  uint32_t cand = pos, link = links_[pos & (LINK_SLOTS - 1)];
+  for (uint32_t depth = settings_.depth; depth > 0 && link != 0; depth--) {
+    cand -= link;
+    const uint32_t distance = pos - cand;
     if (distance > MAX_DISTANCE) break;
+    link = links_[cand & (LINK_SLOTS - 1)];
     const uint8_t* m = cur - distance;
     if (m[best] == cur[best] && read32(m) == read32(cur)) {
       uint32_t length = common_length(m, cur, 4, max_length);
@@ -103,26 +154,16 @@ int HashChainFinder::find(uint32_t pos, uint32_t max_length, LzMatch* matches) {
         if (length >= nice || length == max_length) break;
       }
     }
-    cand = chain_[cand & WINDOW_MASK];
   }
   return count;
 }
 
-void HashChainFinder::skip(uint32_t pos, uint32_t max_length) {
-  if (max_length < 4) return;
-  const uint8_t* cur = window_.at(pos);
-  uint32_t h4 = hash4(cur, settings_.hash_bits);
-  head2_[hash2(cur)] = pos;
-  head3_[hash3(cur)] = pos;
-  chain_[pos & WINDOW_MASK] = head_[h4];
-  head_[h4] = pos;
-}
-
 void HashChainFinder::rebase(uint32_t delta) {
   rebase_table(head_, size_t{1} << settings_.hash_bits, delta);
-  rebase_table(chain_, LZ_WINDOW_SIZE, delta);
   rebase_table(head2_, 65536, delta);
   rebase_table(head3_, size_t{1} << HASH3_BITS, delta);
+  rotate_slots(links_, LINK_SLOTS, delta);
+  rotate_slots(near_, NEAR_SLOTS, delta);
 }
 
 namespace {

@@ -1,15 +1,18 @@
 // Match finders over an InputWindow. Both kinds report, for one position, the matches that beat
 // every nearer one: lengths strictly increasing, distances increasing, so the last one is the
-// longest. Each search also records the position for later searches; skip records without
-// searching. Positions come in increasing order. Table entries are absolute positions; 0 (and
-// anything more than MAX_DISTANCE back) means none, which the encoder guarantees by starting
-// positions above the window size and moving them up a window at every non-solid entry.
+// longest. Positions come in increasing order. Table entries are absolute positions (the chain
+// links distances); 0 (and anything more than MAX_DISTANCE back) means none, which the encoder
+// guarantees by starting positions above the window size and moving them up a window at every
+// non-solid entry.
 //
 // HashChainFinder: for the fast levels; one chain of earlier positions per 4-byte hash, walked
-// nearest first up to a depth. BinaryTreeFinder: for the strong levels; a binary search tree of
-// earlier positions per 4-byte hash, ordered by the strings that start there, which finds the
-// longest matches with far fewer comparisons on long searches. Both first look at the latest
-// position of the same 2 bytes (length-2 matches up to distance 256) and of the same 3 bytes.
+// nearest first up to a depth. Positions are indexed apart from the searches and ahead of them,
+// so that a search only reads: the threads of one stream share one index. BinaryTreeFinder: for
+// the strong levels; a binary search tree of earlier positions per 4-byte hash, ordered by the
+// strings that start there, which finds the longest matches with far fewer comparisons on long
+// searches; each search also records the position for later searches, skip records without
+// searching. Both first look at the latest position of the same 2 bytes (length-2 matches up to
+// distance 256) and of the same 3 bytes.
 #pragma once
 
 #include <stdint.h>
@@ -53,25 +56,36 @@ struct MatchFinderSettings {
   int hash_bits = 16;
   uint32_t depth = 16;         // candidates looked at per search
   uint32_t nice_length = 64;   // a match this long ends the search
+  // Hash chains: bytes hashed, 4 to 8. Longer hashes leave the matches of 4 or 5 bytes (which
+  // gain little) out of the chains, so a walk of the same depth reaches more long ones.
+  int hash_bytes = 4;
 };
 
 class HashChainFinder {
  public:
+  // Positions may be indexed this far ahead of the earliest position still searched.
+  static constexpr uint32_t MAX_LEAD = 1u << 21;
+
   HashChainFinder(const InputWindow& window, const MatchFinderSettings& settings);
   ~HashChainFinder();
   HashChainFinder(const HashChainFinder&) = delete;
   HashChainFinder& operator=(const HashChainFinder&) = delete;
 
-  // Matches at pos no longer than max_length (the bytes available); returns their count.
-  int find(uint32_t pos, uint32_t max_length, LzMatch* matches);
-  void skip(uint32_t pos, uint32_t max_length);
+  // Indexes the positions [begin, end) that have 4 bytes or more before end (the view of a
+  // search there). Ranges come in increasing order.
+  void index(uint32_t begin, uint32_t end);
+  // Matches at an indexed pos no longer than max_length (the bytes available, as indexed);
+  // returns their count. Reads the tables only: searches may run at once on several threads
+  // while nothing is being indexed.
+  int find(uint32_t pos, uint32_t max_length, LzMatch* matches) const;
   void rebase(uint32_t delta);
 
  private:
   const InputWindow& window_;
   MatchFinderSettings settings_;
-  uint32_t* head_;   // 1 << hash_bits
-  uint32_t* chain_;  // LZ_WINDOW_SIZE, by position modulo the window
+  uint32_t* head_;   // 1 << hash_bits: latest position of each 4-byte hash
+  uint32_t* links_;  // by position: the distance back to the one before with its hash; 0: none
+  uint32_t* near_;   // by position: distances to the latest same 2 and 3 bytes, 16 bits each
   uint32_t* head2_;  // 65536
   uint32_t* head3_;  // 65536
 };

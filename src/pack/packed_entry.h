@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "fs/buffer.h"
 #include "pack/archive_writer.h"
 #include "pack/byte_streams.h"
 #include "pack/filter_stage.h"
@@ -44,6 +45,24 @@ PackResult add_packed_file(ArchiveWriter& writer, PpmBlockEncoder& encoder, cons
 // stream of entries is using; at most 0xFFFFFFFE bytes.
 PackResult add_packed_sub_block(ArchiveWriter& writer, LzEncoder& encoder, const SubBlockInfo& info,
                                 DataSource& source, const PackOptions& options);
+
+// An entry packed into memory, to be written later (files packed side by side on several
+// threads go into the archive in order).
+struct PackedData {
+  ByteBuffer bytes;
+  uint64_t unpacked_size = 0;
+  uint32_t crc = 0;
+  PackResult result = PACK_OK;
+};
+
+// Packs a file on its own (never solid) into out.bytes; the result as add_packed_file gives it,
+// without a header (so never PACK_BAD_HEADER). options.filters: made for this encoder.
+PackResult pack_to_memory(LzEncoder& encoder, uint64_t expected_size, DataSource& source, const PackOptions& options,
+                          PackedData& out);
+// The entry of a file that pack_to_memory packed: written for PACK_OK and PACK_TRUNCATED (or
+// PACK_BAD_HEADER when the header cannot be); any other result is returned with nothing written.
+PackResult add_prepacked_file(ArchiveWriter& writer, const EntryInfo& info, const PackedData& data,
+                              const PackOptions& options);
 
 // The outcome of packing as the writer's add functions say it; false for PACK_NOT_SMALLER, after
 // which the caller stores the data instead.

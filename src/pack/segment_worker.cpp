@@ -16,29 +16,26 @@ T* create(Args&&... args) {
 
 }  // namespace
 
-SegmentWorker::SegmentWorker(const InputWindow& window, const ParserSettings& s, size_t token_capacity)
+SegmentWorker::SegmentWorker(const InputWindow& window, const ParserSettings& s, size_t token_capacity,
+                             const HashChainFinder* chains)
     : tokens_(token_capacity) {
   if (s.tree) {
     tree_finder_ = create<BinaryTreeFinder>(window, s.finder);
     optimal_parser_ = create<OptimalParser<BinaryTreeFinder>>(*tree_finder_, window, s.passes, s.finder.nice_length);
   } else {
-    chain_finder_ = create<HashChainFinder>(window, s.finder);
-    lazy_parser_ = create<LazyParser<HashChainFinder>>(*chain_finder_, window, s.lazy_steps, s.finder.nice_length);
+    lazy_parser_ = create<LazyParser<HashChainFinder>>(*chains, window, s.lazy_steps, s.finder.nice_length);
   }
 }
 
 SegmentWorker::~SegmentWorker() {
   delete lazy_parser_;
   delete optimal_parser_;
-  delete chain_finder_;
   delete tree_finder_;
 }
 
 void SegmentWorker::insert(uint32_t from, uint32_t end) {
   if (tree_finder_) {
     for (uint32_t p = from; p < end; p++) tree_finder_->skip(p, max_length_at(p, end));
-  } else {
-    for (uint32_t p = from; p < end; p++) chain_finder_->skip(p, max_length_at(p, end));
   }
 }
 
@@ -58,10 +55,8 @@ void SegmentWorker::parse(const Segment& segment, uint32_t history_start, const 
     optimal_parser_->restart(pos);
     while (pos < segment.end) optimal_parser_->parse(pos, range, state, prices, tokens_);
   } else {
-    lazy_parser_->restart(pos);
+    lazy_parser_->restart();
     while (pos < segment.end) lazy_parser_->parse(pos, range, state, prices, tokens_, tokens_.room() + tokens_.count());
-    // The last match may cover positions the parser never asked about.
-    insert(lazy_parser_->next_insert(), segment.end);
   }
   seen_ = segment.end;
 }
@@ -69,7 +64,6 @@ void SegmentWorker::parse(const Segment& segment, uint32_t history_start, const 
 void SegmentWorker::restart(uint32_t pos) { seen_ = pos; }
 
 void SegmentWorker::rebase(uint32_t delta) {
-  if (chain_finder_) chain_finder_->rebase(delta);
   if (tree_finder_) tree_finder_->rebase(delta);
   seen_ -= delta;
 }

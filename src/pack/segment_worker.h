@@ -3,7 +3,9 @@
 // prices taken a fixed number of segments back, by whichever worker is free. A worker's finder
 // sees every position before the segment it parses, as that position's own parse saw it (up to
 // the end of its segment), so the tokens of a segment never depend on which worker parsed it or
-// on how many there are.
+// on how many there are. The binary tree is each worker's own and is brought level by passing the
+// segments before; the hash chains of the fast levels are one index that the encoder fills
+// ahead of a round and all workers read.
 #pragma once
 
 #include <stddef.h>
@@ -33,8 +35,9 @@ struct Segment {
 
 class SegmentWorker {
  public:
-  // token_capacity: at least the longest segment.
-  SegmentWorker(const InputWindow& window, const ParserSettings& settings, size_t token_capacity);
+  // token_capacity: at least the longest segment. chains: the shared index (fast levels).
+  SegmentWorker(const InputWindow& window, const ParserSettings& settings, size_t token_capacity,
+                const HashChainFinder* chains);
   ~SegmentWorker();
   SegmentWorker(const SegmentWorker&) = delete;
   SegmentWorker& operator=(const SegmentWorker&) = delete;
@@ -54,7 +57,6 @@ class SegmentWorker {
  private:
   void insert(uint32_t from, uint32_t end);
 
-  HashChainFinder* chain_finder_ = nullptr;
   BinaryTreeFinder* tree_finder_ = nullptr;
   LazyParser<HashChainFinder>* lazy_parser_ = nullptr;
   OptimalParser<BinaryTreeFinder>* optimal_parser_ = nullptr;

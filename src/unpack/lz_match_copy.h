@@ -24,10 +24,14 @@ inline void copy8(uint8_t* to, const uint8_t* from) {
   memcpy(to, &v, sizeof v);
 }
 
+// A vector type, so that in a function built for SSE2 (the BMI2 loop of the 32-bit build as
+// well) 16 bytes move in one load and one store; elsewhere the compiler splits the move.
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+
 inline void copy16(uint8_t* to, const uint8_t* from) {
-  uint8_t v[16];
-  memcpy(v, from, sizeof v);
-  memcpy(to, v, sizeof v);
+  Bytes16 v;
+  memcpy(&v, from, sizeof v);
+  memcpy(to, &v, sizeof v);
 }
 
 // Chunks of STEP (8 or 16) bytes from the start, then one more ending at the last byte, which
@@ -136,14 +140,14 @@ __attribute__((always_inline)) inline uint32_t copy_in_window(uint8_t* window, u
 __attribute__((always_inline)) inline void copy_forward(uint8_t* out, uint32_t length, uint32_t distance) {
   const uint8_t* in = out - distance;
   if (distance >= 16 || distance >= length) {
-    uint8_t kept[16];
-    memcpy(kept, out + length, sizeof kept);
+    Bytes16 kept;
+    memcpy(&kept, out + length, sizeof kept);
     uint32_t i = 0;
     do {
       copy16(out + i, in + i);
       i += 16;
     } while (i < length);
-    memcpy(out + length, kept, sizeof kept);
+    memcpy(out + length, &kept, sizeof kept);
   } else {
     copy_overlapping(out, in, length);
   }

@@ -63,24 +63,33 @@ class SymbolLoop {
 
   // Up to three literals and one other symbol; pos is below WINDOW_SIZE - MAX_PASS_OUTPUT and
   // the input holds the step's bytes.
+  // A literal from the main lookup takes at most MAIN_LOOKUP_BITS, so one refill serves the
+  // lookups of two literals in a 32-bit word and of three in a 64-bit one. Before any other
+  // symbol the word is refilled: the entry was looked up with bits to spare, and the refill
+  // keeps the word's top bits.
   __attribute__((always_inline)) uint32_t fast_step() {
+    constexpr bool TWO_PER_REFILL = BitBuffer::MIN_BITS >= 2 * MAIN_LOOKUP_BITS;
+    constexpr bool THREE_PER_REFILL = BitBuffer::MIN_BITS >= 3 * MAIN_LOOKUP_BITS;
     bits.refill();
     uint32_t entry = main_entry();
     if (is_literal(entry)) {
       put_literal(entry);
-      if (!WIDE_WORD) bits.refill();
+      if (!TWO_PER_REFILL) bits.refill();
       entry = main_entry();
+      bool refilled = false;
       if (is_literal(entry)) {
         put_literal(entry);
-        if (!WIDE_WORD) bits.refill();
+        if (!THREE_PER_REFILL) {
+          bits.refill();
+          refilled = true;
+        }
         entry = main_entry();
         if (is_literal(entry)) {
           put_literal(entry);
           return 0;
         }
       }
-      // The entry was looked up with bits to spare; the refill keeps the word's top bits.
-      if (WIDE_WORD) bits.refill();
+      if (!refilled) bits.refill();
     }
     return other_symbol<true>(entry);
   }
@@ -131,7 +140,8 @@ class SymbolLoop {
   }
 
   // A distance code with its extra bits and low-distance code. A 64-bit word holds at least 36
-  // bits here, enough for code and extra bits.
+  // bits here, enough for code and extra bits; a refilled 32-bit word holds 24, enough for a
+  // code from the lookup (10 bits and at most 14 extra ones) but not always for a longer one.
   __attribute__((always_inline)) uint32_t read_distance() {
     if (!WIDE_WORD) bits.refill();
     uint32_t entry = d.dist_table.entries[bits.peek_top(DIST_LOOKUP_BITS)];
@@ -139,7 +149,7 @@ class SymbolLoop {
     const uint32_t n = entry & ENTRY_CONSUMED_MASK;
     const uint32_t extra_bits = (entry >> ENTRY_EXTRA_SHIFT) & ENTRY_EXTRA_MASK;
     uint32_t extra;
-    if (WIDE_WORD) {
+    if (WIDE_WORD || n <= BitBuffer::MIN_BITS) {
       extra = bits.peek_tail(n, extra_bits);
       bits.consume(entry);
     } else {
@@ -251,16 +261,27 @@ __attribute__((always_inline)) inline uint32_t run_symbols(LzDecoder& d) {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(__BMI2__)
 #define ZUB_BMI2_VARIANT 1
 // The same loop with shifts and masks that take their count from any register (shlx, shrx,
-// bzhi): without them every variable shift needs the count in cl.
-__attribute__((target("bmi2"))) uint32_t run_symbols_bmi2(LzDecoder& d) { return run_symbols(d); }
+// bzhi): without them every variable shift needs the count in cl. It also takes SSE2, which
+// every processor with BMI2 has and the 32-bit build does not assume elsewhere.
+__attribute__((target("bmi2,sse2"))) uint32_t run_symbols_bmi2(LzDecoder& d) { return run_symbols(d); }
+#endif
+
+#if defined(__GNUC__) && defined(__i386__) && !defined(__SSE2__)
+#define ZUB_SSE2_VARIANT 1
+// For 32-bit processors with SSE2 but not BMI2: match copies move 16 bytes in one load and
+// one store instead of four of each.
+__attribute__((target("sse2"))) uint32_t run_symbols_sse2(LzDecoder& d) { return run_symbols(d); }
 #endif
 
 }  // namespace
 
 uint32_t LzDecoder::decode_lz_symbols() {
+  // Loads of what the runtime found at start-up.
 #ifdef ZUB_BMI2_VARIANT
-  // A load of what the runtime found at start-up.
-  if (__builtin_cpu_supports("bmi2")) return run_symbols_bmi2(*this);
+  if (__builtin_cpu_supports("bmi2") && __builtin_cpu_supports("sse2")) return run_symbols_bmi2(*this);
+#endif
+#ifdef ZUB_SSE2_VARIANT
+  if (__builtin_cpu_supports("sse2")) return run_symbols_sse2(*this);
 #endif
   return run_symbols(*this);
 }

@@ -2,7 +2,8 @@
 # Reproducible archives: one tree, copied twice with different access and change times, a
 # different creation (and so listing) order and into different folders, packed in each mode and
 # as an installer from each copy under a different time zone, umask and locale, must give the
-# same bytes; with SOURCE_DATE_EPOCH no stored time may be later than it.
+# same bytes, as must one and two threads; with SOURCE_DATE_EPOCH no stored time may be later
+# than it.
 #
 #   reproducible.sh ZUB
 set -uo pipefail
@@ -55,6 +56,25 @@ for switches in "-m0" "-m3" "-m5" "-m3 -s" "-m3 --sfx $work/module.bin"; do
   [ "$sum_a" = "$sum_b" ] || fail "$switches: $sum_a from one copy, $sum_b from the other"
 done
 cmp -s -n 448512 module.bin a5 || fail "the installer does not start with the module"
+
+# One and two threads: files packed side by side in batches (more files than a batch holds, a
+# file too large for one between them, an incompressible one stored instead, empty ones and
+# folders) give the archive of files packed one after another.
+mkdir -p threads/tree/many threads/tree/empty
+for i in $(seq 1 150); do seq "$i" 7 $((i * 40)) | sed "s/^/line $i /" > "threads/tree/many/f$i.txt"; done
+seq 1 900000 > threads/tree/many/f75-large.txt
+head -c 200000 /dev/urandom > threads/tree/many/f80-noise.bin
+: > threads/tree/many/f90-empty.txt
+for switches in "-m1" "-m3"; do
+  for t in 1 2; do
+    # shellcheck disable=SC2086
+    (cd threads && "$zub" a -q $switches -mt$t "$work/t$t" tree) || fail "zub a $switches -mt$t exit $?"
+  done
+  cmp -s t1 t2 || fail "$switches: one and two threads give different archives"
+  "$zub" x -q -o "threads-out$switches" t2 > /dev/null 2>&1 || fail "zub x of the $switches archive exit $?"
+  diff -r threads/tree "threads-out$switches/tree" > /dev/null || fail "$switches: extracted files differ"
+  rm -f t1 t2
+done
 
 # SOURCE_DATE_EPOCH clamps every time later than it, in whatever zone zub runs; times before
 # it stay.

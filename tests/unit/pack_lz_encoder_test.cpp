@@ -314,6 +314,26 @@ TEST_F(PackLzEncoder, LzAfterLongPpmStretchesGivesTheSameArchive) {
   EXPECT_TRUE(archives[0] == archives[1]);
 }
 
+// Solid entries of one segment each are parsed by one worker alone, round after round; when a
+// large entry then needs both, the other one must not have to pass segments that have left the
+// window meanwhile (it read freed memory). Levels 3 (shared chains) and 4 (a tree per worker).
+TEST_F(PackLzEncoder, AWorkerLeftBehindByShortEntriesCatchesUpInTime) {
+  std::vector<std::string> entries;
+  for (uint32_t i = 0; i < 40; i++) entries.push_back(records(300000, 60 + i));
+  entries.push_back(sparse(1500000, 80));
+  for (int level : {3, 4}) {
+    std::string archives[2];
+    for (int threads : {1, 2}) {
+      LzEncoder encoder(level);
+      encoder.set_threads(threads);
+      round_trip(entries, level, true, true, &encoder);
+      std::ifstream in(native("packed.zub"), std::ios::binary);
+      archives[threads - 1].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_TRUE(archives[0] == archives[1]) << "level " << level;
+  }
+}
+
 // -m4 and -m5 switch between LZ and PPM blocks inside entries and across solid entries, both
 // ways, with LZ matches reaching back over PPM-coded bytes; the result beats LZ blocks alone.
 TEST_F(PackLzEncoder, MixedBlocksFollowTheData) {

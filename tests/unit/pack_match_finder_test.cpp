@@ -43,8 +43,14 @@ uint32_t longest_by_search(const std::string& s, size_t pos, uint32_t max_length
   return best;
 }
 
+// The chains are indexed ahead of the searches, the trees as they search.
+void index_all(HashChainFinder& finder, uint32_t begin, uint32_t end) { finder.index(begin, end); }
+void index_all(BinaryTreeFinder&, uint32_t, uint32_t) {}
+
+// hash_bytes: chains of longer hashes promise the longest match only from that length on, where
+// 8 bytes are in view.
 template <class Finder>
-void check_finder(uint32_t nice_length, bool expect_longest) {
+void check_finder(uint32_t nice_length, bool expect_longest, int hash_bytes = 4) {
   const std::string data = matchy_data(6000, 5);
   InputWindow window;
   window.restart(START);
@@ -53,7 +59,9 @@ void check_finder(uint32_t nice_length, bool expect_longest) {
   settings.hash_bits = 12;
   settings.depth = 100000;
   settings.nice_length = nice_length;
+  settings.hash_bytes = hash_bytes;
   Finder finder(window, settings);
+  index_all(finder, START, window.end());
   LzMatch matches[MAX_MATCHES];
   for (size_t pos = 0; pos < data.size(); pos++) {
     uint32_t available = static_cast<uint32_t>(data.size() - pos);
@@ -74,14 +82,16 @@ void check_finder(uint32_t nice_length, bool expect_longest) {
     }
     if (!expect_longest || max_length < 4) continue;
     uint32_t longest = longest_by_search(data, pos, max_length);
-    if (longest >= 4) {
+    if (longest >= 4 && (hash_bytes == 4 || (longest >= static_cast<uint32_t>(hash_bytes) && max_length >= 8))) {
       ASSERT_GT(n, 0) << "at " << pos;
       ASSERT_EQ(matches[n - 1].length, longest) << "at " << pos;
     }
   }
 }
 
-TEST(PackMatchFinder, HashChainsFindTheLongestMatch) { check_finder<HashChainFinder>(MAX_MATCH_LENGTH, true); }
+TEST(PackMatchFinder, HashChainsFindTheLongestMatch) {
+  for (int hash_bytes : {4, 5, 6}) check_finder<HashChainFinder>(MAX_MATCH_LENGTH, true, hash_bytes);
+}
 
 TEST(PackMatchFinder, BinaryTreesFindTheLongestMatch) { check_finder<BinaryTreeFinder>(MAX_MATCH_LENGTH, true); }
 
@@ -102,12 +112,13 @@ TEST(PackMatchFinder, NothingBeforeTheStartOrBeyondTheWindow) {
   BinaryTreeFinder trees(window, settings);
   LzMatch matches[MAX_MATCHES];
   for (uint32_t p = START; p + 300 < window.end(); p += 1000) {
-    chains.skip(p, MAX_MATCH_LENGTH);
+    chains.index(p, p + 300);
     trees.skip(p, MAX_MATCH_LENGTH);
   }
   uint32_t next = window.end() + LZ_WINDOW_SIZE + 1;
   window.restart(next);
   window.append(reinterpret_cast<const uint8_t*>(first.data()), first.size(), next);
+  chains.index(next, window.end());
   EXPECT_EQ(chains.find(next, MAX_MATCH_LENGTH, matches), 0);
   EXPECT_EQ(trees.find(next, MAX_MATCH_LENGTH, matches), 0);
   ASSERT_GT(chains.find(next + 1, MAX_MATCH_LENGTH, matches), 0);  // within the new stream: found
