@@ -16,6 +16,9 @@ namespace {
 
 constexpr int64_t OLD_COMMENT_OFFSET = 20;  // the comment block inside an old main header
 constexpr uint32_t HIGHEST_UNPACK_VERSION = 36;
+// Data read into memory (comments, security descriptors) is small; zub writes comments of 1 MB
+// at most. A damaged size must not make a few bytes of archive claim gigabytes.
+constexpr uint64_t MAX_DATA_IN_MEMORY = 16u << 20;
 
 // UTF-16 little-endian data to narrow text; a last odd byte is ignored, and the text ends at
 // the first zero unit.
@@ -83,6 +86,10 @@ bool read_service_data(ArchiveReader& reader, ByteBuffer* memory, DiskFile* file
   DataChannel channel;
   // Into memory when the caller asks for it.
   if (memory != nullptr) {
+    if (sub.unpacked_size > MAX_DATA_IN_MEMORY) {
+      set_exit_code(EXIT_CRC);
+      return false;
+    }
     memory->resize(sub.unpacked_size);
     channel.set_memory_target(memory->data(), sub.unpacked_size);
   }

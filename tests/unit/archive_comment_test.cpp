@@ -99,6 +99,8 @@ TEST_F(ArchiveComment, HandBuiltCases) {
        "", EXIT_CRC},
       {"no data for its size", marker() + main_header() + comment_block("", 0, 0, 10) + end_header(), false, "",
        EXIT_CRC},
+      {"a size of gigabytes", marker() + main_header() + comment_block("Title", 0, 0, 0xFB000045u) + end_header(),
+       false, "", EXIT_CRC},
       {"after the first file block", marker() + main_header() + entry(file_entry("f.txt")) +
        comment_block("Title=Late") + end_header(), false, "", 0},
       {"old form in the main header", marker() + old_main + end_header(), false, "", 0},
