@@ -10,6 +10,8 @@ inline int PpmModel::decode_symbol(RangeDecoder& coder) {
   if (!valid_context(min_ctx_) || damaged_) return -1;
   Interval interval;
   if (num_stats(min_ctx_) != 1) {
+    // The suffix is where an escape goes and where the update starts.
+    __builtin_prefetch(at(suffix(min_ctx_)));
     if (!valid_stats(min_ctx_) || !decode_first(coder, interval)) return -1;
     coder.take(interval.low, interval.high);
   } else {
@@ -31,6 +33,9 @@ inline int PpmModel::decode_symbol(RangeDecoder& coder) {
   }
   // Read before the update: a rescale or a restart moves the state.
   const int sym = static_cast<int>(symbol(found_));
+  // The successor is the next context (or, raw, the text byte that extends one): its first
+  // touch is the usual cache miss of a large model, so it is fetched while the update runs.
+  __builtin_prefetch(at(successor(found_)));
   after_symbol();
   if (damaged_) return -1;
   coder.normalise();
