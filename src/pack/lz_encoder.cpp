@@ -326,11 +326,14 @@ void LzEncoder::parse_round(const Segment* round, int count) {
 size_t LzEncoder::code_lz_segment(const Segment& segment, const TokenBuffer& tokens) {
   leave_ppm_block();
   size_t keep = 0;
-  for (PendingRecord& record : records_) {
+  for (size_t i = 0; i < records_.size(); i++) {
+    PendingRecord& record = records_[i];
     if (record.segment_begin == segment.begin) {
       writer_.queue_filter_record(record.bytes.data(), record.bytes.size());
     } else {
-      records_[keep++] = static_cast<PendingRecord&&>(record);
+      // Moving a record onto itself would empty its bytes.
+      if (keep != i) records_[keep] = static_cast<PendingRecord&&>(record);
+      keep++;
     }
   }
   records_.resize(keep);
