@@ -1,6 +1,7 @@
 // The choice of a filter per entry. Headers that name their layout (PE, WAV, BMP) are trusted;
-// data without one must show on a sample that differences along some channel count lower its
-// entropy by at least a sixth, and that a fast LZ pass then packs it a tenth smaller.
+// a PE image further into the start lets the x86 filter try every block; other data must show
+// on a sample that differences along some channel count lower its entropy by at least a sixth,
+// and that a fast LZ pass then packs it a tenth smaller.
 #include "pack/filter_choice.h"
 
 #include <vector>
@@ -39,7 +40,13 @@ FilterPlan FilterChoice::choose(const uint8_t* head, size_t size, uint64_t entry
     plan.kind = bmp.stride % 3 == 0 ? FILTER_KIND_RGB : FILTER_KIND_DELTA;
     return plan;
   }
-  return choose_table(head, size, entry_size);
+  plan = choose_table(head, size, entry_size);
+  // Programs inside a bigger file (an archive, a payload): each block's own test decides.
+  if (plan.kind == FILTER_KIND_NONE && holds_pe_image(head, size)) {
+    plan.kind = FILTER_KIND_X86;
+    plan.end = entry_size;
+  }
+  return plan;
 }
 
 FilterPlan FilterChoice::choose_table(const uint8_t* head, size_t size, uint64_t entry_size) {

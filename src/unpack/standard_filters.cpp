@@ -17,7 +17,9 @@ constexpr KnownProgram KNOWN_PROGRAMS[] = {
     {40, 0x46B9C560u, FILTER_UPCASE},
     // Our own programs (src/pack/filter_programs), each proven by the tests to leave exactly
     // what the native filter leaves.
-    {FILTER_PROGRAM_X86_LENGTH, FILTER_PROGRAM_X86_CRC, FILTER_E8E9},
+    {FILTER_PROGRAM_X86_LENGTH, FILTER_PROGRAM_X86_CRC, FILTER_E8E9_WRAPPED},
+    // Our first x86 program, which counted positions from the file's start as the standard one.
+    {80, 0x610BEA24u, FILTER_E8E9},
     {FILTER_PROGRAM_DELTA_LENGTH, FILTER_PROGRAM_DELTA_CRC, FILTER_DELTA},
     {FILTER_PROGRAM_RGB_LENGTH, FILTER_PROGRAM_RGB_CRC, FILTER_RGB},
     {FILTER_PROGRAM_AUDIO16_LENGTH, FILTER_PROGRAM_AUDIO16_CRC, FILTER_AUDIO16},
@@ -39,7 +41,8 @@ inline void store32(uint8_t* p, uint32_t v) { memcpy(p, &v, sizeof v); }
 
 void set_output_pos(FilterVM& vm, uint32_t pos) { vm.write_word(FilterVM::GLOBAL_AREA + FilterVM::GLOBAL_BLOCK_POS, pos); }
 
-void x86_filter(FilterVM& vm, bool jumps_too) {
+// position_mask: all ones, or 16 MB - 1 for positions that wrap.
+void x86_filter(FilterVM& vm, bool jumps_too, uint32_t position_mask) {
   const uint32_t length = vm.regs[4];
   const uint32_t file_pos = vm.regs[6];
   if (length >= IN_PLACE_LIMIT || length <= 4) return;
@@ -47,7 +50,7 @@ void x86_filter(FilterVM& vm, bool jumps_too) {
   for (uint32_t i = 0; i < length - 4;) {
     const uint8_t op = data[i++];
     if (op != 0xE8 && !(jumps_too && op == 0xE9)) continue;
-    const uint32_t offset = i + file_pos;
+    const uint32_t offset = (i + file_pos) & position_mask;
     const int32_t a = static_cast<int32_t>(load32(data + i));
     if (a < 0) {
       if (static_cast<int32_t>(static_cast<uint32_t>(a) + offset) >= 0) store32(data + i, static_cast<uint32_t>(a) + 0x1000000u);
@@ -284,8 +287,9 @@ uint32_t identify_standard_filter(uint32_t length, const uint8_t* program) {
 
 void run_standard_filter(FilterVM& vm, uint32_t number) {
   switch (number) {
-    case FILTER_E8: x86_filter(vm, false); break;
-    case FILTER_E8E9: x86_filter(vm, true); break;
+    case FILTER_E8: x86_filter(vm, false, ~0u); break;
+    case FILTER_E8E9: x86_filter(vm, true, ~0u); break;
+    case FILTER_E8E9_WRAPPED: x86_filter(vm, true, 0xFFFFFFu); break;
     case FILTER_ITANIUM: itanium_filter(vm); break;
     case FILTER_RGB: rgb_filter(vm); break;
     case FILTER_AUDIO: audio_filter(vm); break;

@@ -19,6 +19,7 @@ enum StandardFilter : uint32_t {
   FILTER_UPCASE = 7,
   // Our own programs without a standard counterpart (src/pack/filter_programs).
   FILTER_AUDIO16 = 8,
+  FILTER_E8E9_WRAPPED = 9,  // E8E9 with positions modulo 16 MB
 };
 
 struct KnownProgram {
@@ -29,5 +30,5 @@ struct KnownProgram {
 
 // 0, or the filter whose program has this length and CRC-32.
 uint32_t identify_standard_filter(uint32_t length, const uint8_t* program);
-// Numbers outside 1..8 do nothing.
+// Numbers outside 1..9 do nothing.
 void run_standard_filter(FilterVM& vm, uint32_t number);

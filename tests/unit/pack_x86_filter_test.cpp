@@ -81,7 +81,7 @@ TEST_F(PackX86Filter, OurProgramMatchesTheNativeFilter) {
   VmProgram native, interpreted;
   vm.compile_program(FILTER_PROGRAM_X86, FILTER_PROGRAM_X86_LENGTH, native);
   ASSERT_EQ(native.code[0].opcode, VM_BUILTIN);
-  EXPECT_EQ(native.code[0].op[0].value, FILTER_E8E9);
+  EXPECT_EQ(native.code[0].op[0].value, FILTER_E8E9_WRAPPED);
   vm.native_programs = false;
   vm.compile_program(FILTER_PROGRAM_X86, FILTER_PROGRAM_X86_LENGTH, interpreted);
   ASSERT_NE(interpreted.code[0].opcode, VM_BUILTIN);
@@ -99,7 +99,9 @@ TEST_F(PackX86Filter, OurProgramMatchesTheNativeFilter) {
   EXPECT_GT(changed, 20u);
 }
 
-TEST_F(PackX86Filter, TheFilterUndoesThePackingTransform) {
+// Code past the first 16 MB of a file converts as it does at the same position modulo 16 MB,
+// so calls to one function still look alike there.
+TEST_F(PackX86Filter, TheFilterUndoesThePackingTransformAtAnyPosition) {
   VmProgram native;
   vm.compile_program(FILTER_PROGRAM_X86, FILTER_PROGRAM_X86_LENGTH, native);
   size_t done = 0;
@@ -109,14 +111,20 @@ TEST_F(PackX86Filter, TheFilterUndoesThePackingTransform) {
     if (length >= FilterStage::BLOCK_SIZE) continue;
     SCOPED_TRACE(testing::Message() << length << " bytes at " << piece.file_pos);
     const X86Scan scan = scan_x86_block(reinterpret_cast<const uint8_t*>(piece.bytes.data()), length, piece.file_pos, ~0ull);
-    // Below 16 MB every field has a form that comes back.
-    if (uint64_t{piece.file_pos} + length <= 0x1000000) {
-      EXPECT_TRUE(scan.reversible);
-    }
-    if (!scan.reversible) continue;
+    // With positions modulo 16 MB every field has a form that comes back, at any position.
+    ASSERT_TRUE(scan.reversible);
     Piece packed = piece;
     encode_x86_block(reinterpret_cast<uint8_t*>(&packed.bytes[0]), length, piece.file_pos);
     ASSERT_TRUE(run(native, packed) == piece.bytes);
+    if (length >= 4096) ASSERT_NE(packed.bytes, piece.bytes);
+    for (uint32_t wraps : {0u, 1u, 5u, 255u}) {
+      SCOPED_TRACE(testing::Message() << "moved to " << wraps << " * 16 MB");
+      Piece moved = piece;
+      moved.file_pos = (piece.file_pos & 0xFFFFFF) + wraps * 0x1000000u;
+      encode_x86_block(reinterpret_cast<uint8_t*>(&moved.bytes[0]), length, moved.file_pos);
+      ASSERT_TRUE(moved.bytes == packed.bytes);
+      ASSERT_TRUE(run(native, moved) == piece.bytes);
+    }
     done++;
   }
   EXPECT_GT(done, 40u);
@@ -159,28 +167,31 @@ TEST_F(PackX86Filter, PeImagesRoundTripSmaller) {
 
 // A PE image of several segments packed with two threads: the records of a segment parsed in
 // the same round as the one before must reach the stream intact (they were emptied), and the
-// archive must be the one a single thread makes.
+// archive must be the one a single thread makes. With a header before the images, as in a tar,
+// the x86 filter still tries every block.
 TEST_F(PackX86Filter, LongImagesFilteredAlikeOnTwoThreads) {
   const std::vector<std::string> dlls = load_wine_dlls(200000, 1500000, 3u << 20);
   if (dlls.empty()) GTEST_SKIP() << "no Windows DLLs in " << WINE_DLL_FOLDER;
-  std::string entry;
-  for (const std::string& dll : dlls) entry += dll;
-  ASSERT_GT(entry.size(), 2u << 20);
-  std::string archives[2];
-  for (int threads : {1, 2}) {
-    SCOPED_TRACE(testing::Message() << threads << " threads");
-    LzEncoder encoder(1);
-    encoder.set_threads(threads);
-    FilterStage filters(encoder);
-    const std::string path = name("t" + std::to_string(threads));
-    write_packed_archive(path, {entry}, 1, false, false, &encoder, &filters);
-    EXPECT_EQ(filters.entry_filter(), FILTER_KIND_X86);
-    EXPECT_GT(filters.filtered_blocks(), 4u);
-    EXPECT_TRUE(read_packed_archive(path) == std::vector<std::string>{entry});
-    std::ifstream in(path, std::ios::binary);
-    archives[threads - 1].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  for (const std::string& header : {std::string(), std::string(512, 'h')}) {
+    std::string entry = header;
+    for (const std::string& dll : dlls) entry += dll;
+    ASSERT_GT(entry.size(), 2u << 20);
+    std::string archives[2];
+    for (int threads : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, header of " << header.size());
+      LzEncoder encoder(1);
+      encoder.set_threads(threads);
+      FilterStage filters(encoder);
+      const std::string path = name("t" + std::to_string(threads) + "h" + std::to_string(header.size()));
+      write_packed_archive(path, {entry}, 1, false, false, &encoder, &filters);
+      EXPECT_EQ(filters.entry_filter(), FILTER_KIND_X86);
+      EXPECT_GT(filters.filtered_blocks(), 4u);
+      EXPECT_TRUE(read_packed_archive(path) == std::vector<std::string>{entry});
+      std::ifstream in(path, std::ios::binary);
+      archives[threads - 1].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_TRUE(archives[0] == archives[1]);
   }
-  EXPECT_TRUE(archives[0] == archives[1]);
 }
 
 }  // namespace

@@ -208,7 +208,9 @@ TEST_F(UnpackStandardFilters, RecognitionByLengthAndCrc) {
   const KnownProgram rows[] = {{53, 0xAD576887u, FILTER_E8},    {57, 0x3CD7E57Eu, FILTER_E8E9},
                                {120, 0x3769893Fu, FILTER_ITANIUM}, {29, 0x0E06077Du, FILTER_DELTA},
                                {149, 0x1C2C5DC8u, FILTER_RGB},  {216, 0xBC85E701u, FILTER_AUDIO},
-                               {40, 0x46B9C560u, FILTER_UPCASE}};
+                               {40, 0x46B9C560u, FILTER_UPCASE},
+                               // Our first x86 program, in archives made before it wrapped positions.
+                               {80, 0x610BEA24u, FILTER_E8E9}};
   std::mt19937 rng(8);
   for (const KnownProgram& row : rows) {
     SCOPED_TRACE(row.filter);

@@ -3,7 +3,8 @@
 ;   r4  block length (the block is at 0)
 ;   r6  position of the block in the file
 ; Fields that start before the last four bytes are seen; a field is skipped whether it changed
-; or not. An address a at file position p (of the field):
+; or not. Positions count modulo 16 MB, so that code anywhere in a long file keeps addresses in
+; the range that converts. An address a at position p (of the field, modulo 16 MB):
 ;   0 <= a < 2^24             becomes a - p
 ;   a < 0 and a + p >= 0      becomes a + 2^24
 ;   anything else             stays
@@ -24,6 +25,7 @@ scan:   cmp     r0, r5
         mov     r2, [r0]
         mov     r3, r0
         add     r3, r6
+        and     r3, 0xFFFFFF
         test    r2, r2
         js      negative
         cmp     r2, 0x1000000
