@@ -127,9 +127,11 @@ void LzEncoder::begin_entry(bool solid) {
   entry_first_segment_ = segment_index_;
   in_ppm_ = false;  // the entry before ended its PPM block, if any
   if (ppm_ != nullptr && !(solid && started_)) {
-    // The decoder may begin at this entry: a model of its own, the first escape value.
+    // The decoder may begin at this entry: a model of its own, the first escape value, and a
+    // choice of blocks that owes nothing to the entries before.
     ppm_->restart_stream();
     ppm_reset_due_ = true;
+    chooser_->restart();
   }
   if (solid && started_) {
     write_formed();
