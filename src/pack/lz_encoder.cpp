@@ -351,11 +351,14 @@ const LzEncoder::FormedSegment& LzEncoder::form_lz_segment(const Segment& segmen
   FormedSegment& formed = formed_[formed_count_++];
   if (formed.tokens == nullptr) formed.tokens = create<TokenBuffer>(SEGMENT);
   size_t keep = 0;
-  for (PendingRecord& record : records_) {
+  for (size_t i = 0; i < records_.size(); i++) {
+    PendingRecord& record = records_[i];
     if (record.segment_begin == segment.begin) {
       formed.records.push_back(static_cast<std::vector<uint8_t>&&>(record.bytes));
     } else {
-      records_[keep++] = static_cast<PendingRecord&&>(record);
+      // Moving a record onto itself would empty its bytes.
+      if (keep != i) records_[keep] = static_cast<PendingRecord&&>(record);
+      keep++;
     }
   }
   records_.resize(keep);

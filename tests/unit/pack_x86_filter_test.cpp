@@ -4,6 +4,8 @@
 // with the program sent once per solid stream.
 #include <string.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -153,6 +155,32 @@ TEST_F(PackX86Filter, PeImagesRoundTripSmaller) {
     // Wine's DLLs gain little (much of them is not code), but they gain.
     EXPECT_LT(filtered.archive_size, plain.archive_size);
   }
+}
+
+// A PE image of several segments packed with two threads: the records of a segment parsed in
+// the same round as the one before must reach the stream intact (they were emptied), and the
+// archive must be the one a single thread makes.
+TEST_F(PackX86Filter, LongImagesFilteredAlikeOnTwoThreads) {
+  const std::vector<std::string> dlls = load_wine_dlls(200000, 1500000, 3u << 20);
+  if (dlls.empty()) GTEST_SKIP() << "no Windows DLLs in " << WINE_DLL_FOLDER;
+  std::string entry;
+  for (const std::string& dll : dlls) entry += dll;
+  ASSERT_GT(entry.size(), 2u << 20);
+  std::string archives[2];
+  for (int threads : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    LzEncoder encoder(1);
+    encoder.set_threads(threads);
+    FilterStage filters(encoder);
+    const std::string path = name("t" + std::to_string(threads));
+    write_packed_archive(path, {entry}, 1, false, false, &encoder, &filters);
+    EXPECT_EQ(filters.entry_filter(), FILTER_KIND_X86);
+    EXPECT_GT(filters.filtered_blocks(), 4u);
+    EXPECT_TRUE(read_packed_archive(path) == std::vector<std::string>{entry});
+    std::ifstream in(path, std::ios::binary);
+    archives[threads - 1].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_TRUE(archives[0] == archives[1]);
 }
 
 }  // namespace
