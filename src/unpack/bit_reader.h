@@ -89,7 +89,7 @@ class BitBuffer {
   }
   // The position consumed so far, back into the reader.
   void end(BitReader& reader) const {
-    const uint32_t consumed = static_cast<uint32_t>(next - reader.buffer) * 8 - count;
+    const uint32_t consumed = static_cast<uint32_t>(next - reader.buffer) * 8 - (count & (WORD_BITS - 1));
     reader.byte_pos = static_cast<int32_t>(consumed >> 3);
     reader.bit_pos = consumed & 7;
   }
@@ -105,8 +105,9 @@ class BitBuffer {
 #else
     loaded = byte_swap(loaded);
 #endif
-    word |= loaded >> count;
-    next += (WORD_BITS - 1 - count) >> 3;
+    const uint32_t held = count & (WORD_BITS - 1);
+    word |= loaded >> held;
+    next += (WORD_BITS - 1 - held) >> 3;
     count |= WORD_BITS - 8;
   }
   // The next 16 bits, not consumed. Only the held ones are sure to be the stream's.
@@ -123,10 +124,11 @@ class BitBuffer {
     return value;
   }
   // Consumes the number of bits in the low 6 bits of entry (0..31); the bits above are ignored,
-  // as the shift takes its count modulo the word size anyway.
+  // as the shift takes its count modulo the word size anyway. The whole entry is subtracted
+  // from count: its bits above the held count's field only change count's unused high bits.
   void consume(uint32_t entry) {
     word <<= entry & (WORD_BITS - 1);
-    count -= entry & 63;
+    count -= entry;
   }
   // The next n bits, 1..31, not consumed.
   uint32_t peek_top(uint32_t n) const { return static_cast<uint32_t>(word >> (WORD_BITS - n)); }
@@ -136,7 +138,8 @@ class BitBuffer {
 
   const uint8_t* next;  // the first byte not yet loaded into word
   Word word = 0;
-  uint32_t count = 0;  // bits held in word
+  // Bits held in word: its low log2(WORD_BITS) bits; the bits above are left over from consume.
+  uint32_t count = 0;
 
  private:
   static uint64_t byte_swap(uint64_t v) { return __builtin_bswap64(v); }

@@ -61,8 +61,16 @@ class SymbolLoop {
     return other_symbol<false>(entry);
   }
 
-  // Up to three literals and one other symbol; pos is below WINDOW_SIZE - MAX_PASS_OUTPUT and
-  // the input holds the step's bytes.
+  // Refills the word and looks up the main entry of the next fast step. A step does this before
+  // its match copy: the loads of the next lookup are then under way while the copy runs, and
+  // are not thrown away when a branch of the copy was mispredicted.
+  void preload() {
+    bits.refill();
+    pending = main_entry();
+  }
+
+  // Up to three literals and one other symbol, starting from the preloaded entry; pos is below
+  // WINDOW_SIZE - MAX_PASS_OUTPUT and the input holds the step's bytes.
   // A literal from the main lookup takes at most MAIN_LOOKUP_BITS, so one refill serves the
   // lookups of two literals in a 32-bit word and of three in a 64-bit one. Before any other
   // symbol the word is refilled: the entry was looked up with bits to spare, and the refill
@@ -70,8 +78,7 @@ class SymbolLoop {
   __attribute__((always_inline)) uint32_t fast_step() {
     constexpr bool TWO_PER_REFILL = BitBuffer::MIN_BITS >= 2 * MAIN_LOOKUP_BITS;
     constexpr bool THREE_PER_REFILL = BitBuffer::MIN_BITS >= 3 * MAIN_LOOKUP_BITS;
-    bits.refill();
-    uint32_t entry = main_entry();
+    uint32_t entry = pending;
     if (is_literal(entry)) {
       put_literal(entry);
       if (!TWO_PER_REFILL) bits.refill();
@@ -86,6 +93,7 @@ class SymbolLoop {
         entry = main_entry();
         if (is_literal(entry)) {
           put_literal(entry);
+          preload();
           return 0;
         }
       }
@@ -100,7 +108,7 @@ class SymbolLoop {
   uint32_t pos;
 
  private:
-  static bool is_literal(uint32_t entry) { return (entry & KIND_MASK) == KIND_LITERAL; }
+  static bool is_literal(uint32_t entry) { return static_cast<int32_t>(entry) < 0; }
 
   uint32_t main_entry() const { return d.main_table.entries[bits.peek_top(MAIN_LOOKUP_BITS)]; }
   // The entry of the next code, a long one included.
@@ -186,6 +194,7 @@ class SymbolLoop {
       kind = entry & KIND_MASK;
       if (kind == KIND_LITERAL) {
         put_literal(entry);
+        if (FAST) preload();
         return 0;
       }
     }
@@ -205,7 +214,10 @@ class SymbolLoop {
       length = take_value(rep);
     } else if (kind == KIND_REPEAT) {
       bits.consume(entry);
-      if (last_length == 0) return 0;
+      if (last_length == 0) {
+        if (FAST) preload();
+        return 0;
+      }
       length = last_length;
       distance = last_dist;
     } else if (kind == KIND_SHORT) {
@@ -219,6 +231,7 @@ class SymbolLoop {
     }
     last_dist = distance;
     last_length = length;
+    if (FAST) preload();
     if (FAST && distance <= pos) {
       copy_forward(out + pos, length, distance);
       pos += length;
@@ -228,6 +241,7 @@ class SymbolLoop {
     return 0;
   }
 
+  uint32_t pending = 0;  // the main entry a fast step starts from
   uint32_t last_dist;
   uint32_t last_length;
   uint32_t low_repeat;
@@ -253,7 +267,13 @@ __attribute__((always_inline)) inline uint32_t run_symbols(LzDecoder& d) {
 
   SymbolLoop loop(d);
   uint32_t stop_symbol = loop.careful_step();
-  while (stop_symbol == 0 && loop.pos < fast_end && loop.bits.next <= input_limit) stop_symbol = loop.fast_step();
+  if (stop_symbol == 0 && loop.pos < fast_end && loop.bits.next <= input_limit) {
+    // Each fast step preloads the next one's entry, which the checks see refilled already.
+    loop.preload();
+    do {
+      stop_symbol = loop.fast_step();
+    } while (stop_symbol == 0 && loop.pos < fast_end && loop.bits.next <= input_limit);
+  }
   loop.end();
   return stop_symbol;
 }

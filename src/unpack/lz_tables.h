@@ -86,9 +86,10 @@ constexpr uint32_t BLOCK_KEEP_LENGTHS = 0x4000;
 //              so that a shift by the whole entry (the hardware takes the count modulo the word
 //              size, 32 or 64) shifts by exactly them
 //   bits 6-9   the count of those extra bits, which follow the code
-// Main table: bits 10-12 the kind of symbol, bits 16-31 its value (a literal, the length base
+// Main table: bits 10-12 the kind of symbol, bits 16-30 its value (a literal, the length base
 // of a match, the distance base of a short match, the index of a recent distance, or the
-// symbol that stops the loop). Distance table: bit 10 set where the low 4 bits are coded apart,
+// symbol that stops the loop), bit 31 set for a literal alone, so that the commonest test is
+// one of the sign. Distance table: bit 10 set where the low 4 bits are coded apart,
 // bits 11-31 the distance base + 1, or there the base / 16. Low-distance table: bits 16-31 the
 // symbol. Repeat-length table: bits 16-31 the length base + 2. An entry of 0 stands for a code
 // longer than the lookup (and fills the lookup of a table not built yet, whose every code
@@ -104,6 +105,7 @@ constexpr uint32_t KIND_RECENT = 3u << 10;
 constexpr uint32_t KIND_REPEAT = 4u << 10;
 constexpr uint32_t KIND_SHORT = 5u << 10;
 constexpr uint32_t KIND_STOP = 6u << 10;
+constexpr uint32_t ENTRY_LITERAL = 1u << 31;
 constexpr uint32_t DIST_LOW_CODED = 1u << 10;
 constexpr uint32_t DIST_BASE_SHIFT = 11;
 
@@ -124,7 +126,7 @@ struct SymbolEntries {
 
 constexpr SymbolEntries make_symbol_entries() {
   SymbolEntries e{};
-  for (uint32_t s = 0; s < SYMBOL_END_OF_BLOCK; s++) e.main[s] = KIND_LITERAL | (s << ENTRY_VALUE_SHIFT);
+  for (uint32_t s = 0; s < SYMBOL_END_OF_BLOCK; s++) e.main[s] = ENTRY_LITERAL | KIND_LITERAL | (s << ENTRY_VALUE_SHIFT);
   e.main[SYMBOL_END_OF_BLOCK] = KIND_STOP | (SYMBOL_END_OF_BLOCK << ENTRY_VALUE_SHIFT);
   e.main[SYMBOL_FILTER] = KIND_STOP | (SYMBOL_FILTER << ENTRY_VALUE_SHIFT);
   e.main[SYMBOL_REPEAT_MATCH] = KIND_REPEAT;

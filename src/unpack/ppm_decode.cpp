@@ -6,16 +6,18 @@
 using ppm::BIN_SCALE;
 using ppm::STATE_SIZE;
 
-inline int PpmModel::decode_symbol(RangeDecoder& coder) {
+__attribute__((always_inline)) inline int PpmModel::decode_symbol(RangeDecoder& coder) {
   if (!valid_context(min_ctx_) || damaged_) return -1;
   Interval interval;
   if (num_stats(min_ctx_) != 1) {
+    // The suffix is where an escape goes and where the update starts.
+    __builtin_prefetch(at(suffix(min_ctx_)));
     if (!valid_stats(min_ctx_) || !decode_first(coder, interval)) return -1;
     coder.take(interval.low, interval.high);
   } else {
     uint16_t* cell = bin_slot();
     const uint32_t p = *cell;
-    if (coder.get_count_shift() < p) {
+    if (coder.below_shift(p)) {
       coder.take(0, p);
       binary_hit(cell, one_state(min_ctx_));
     } else {
@@ -31,6 +33,9 @@ inline int PpmModel::decode_symbol(RangeDecoder& coder) {
   }
   // Read before the update: a rescale or a restart moves the state.
   const int sym = static_cast<int>(symbol(found_));
+  // The successor is the next context (or, raw, the text byte that extends one): its first
+  // touch is the usual cache miss of a large model, so it is fetched while the update runs.
+  __builtin_prefetch(at(successor(found_)));
   after_symbol();
   if (damaged_) return -1;
   coder.normalise();
@@ -54,11 +59,13 @@ uint32_t PpmModel::decode_run(RangeDecoder& coder, uint8_t* out, uint32_t limit,
 
 bool PpmModel::decode_first(RangeDecoder& coder, Interval& interval) {
   const uint32_t total = summ_freq(min_ctx_);
-  uint32_t count;
-  if (!coder.get_count(total, count) || count >= total) return false;
+  if (!coder.scale(total)) return false;
+  const uint32_t target = coder.target();
+  const uint32_t step = coder.range;
+  if (target >= total * step) return false;
   uint32_t s = stats(min_ctx_);
   uint32_t cum = freq(s);
-  if (count < cum) {
+  if (target < cum * step) {
     interval.low = 0;
     interval.high = cum;
     hit_first(s, total);
@@ -70,7 +77,7 @@ bool PpmModel::decode_first(RangeDecoder& coder, Interval& interval) {
   for (uint32_t i = num_stats(min_ctx_) - 1; i > 0; i--) {
     s += STATE_SIZE;
     cum += freq(s);
-    if (cum > count) {
+    if (cum * step > target) {
       interval.low = cum - freq(s);
       interval.high = cum;
       hit_other(s);
@@ -92,18 +99,26 @@ bool PpmModel::decode_masked(RangeDecoder& coder, Interval& interval) {
   const uint32_t first = stats(min_ctx_);
   const uint8_t* const states = at(first);
   const uint8_t* const end = states + STATE_SIZE * ns;
-  uint32_t sum = 0;
-  for (const uint8_t* p = states; p != end; p += STATE_SIZE) sum += p[1] & mask_[p[0]];
+  // Two states a pass, in two sums: the root's 256 states make this the longest loop.
+  const uint8_t* p = states;
+  uint32_t sum = (ns & 1) != 0 ? p[1] & mask_[p[0]] : 0;
+  uint32_t sum_odd = 0;
+  for (p += STATE_SIZE * (ns & 1); p != end; p += 2 * STATE_SIZE) {
+    sum += static_cast<uint32_t>(p[1]) & mask_[p[0]];
+    sum_odd += static_cast<uint32_t>(p[STATE_SIZE + 1]) & mask_[p[STATE_SIZE]];
+  }
+  sum += sum_odd;
   const uint32_t total = escape + sum;
-  uint32_t count;
-  if (!coder.get_count(total, count) || count >= total) return false;
-  if (count < sum) {
+  if (!coder.scale(total)) return false;
+  const uint32_t target = coder.target();
+  const uint32_t step = coder.range;
+  if (target >= total * step) return false;
+  if (target < sum * step) {
     // A masked state adds nothing, so the first state to pass the count is an unmasked one.
     uint32_t cum = 0;
-    const uint8_t* p = states;
-    for (;; p += STATE_SIZE) {
+    for (p = states;; p += STATE_SIZE) {
       cum += p[1] & mask_[p[0]];
-      if (cum > count) break;
+      if (cum * step > target) break;
     }
     interval.low = cum - p[1];
     interval.high = cum;
@@ -113,7 +128,7 @@ bool PpmModel::decode_masked(RangeDecoder& coder, Interval& interval) {
   }
   interval.low = sum;
   interval.high = total;
-  for (const uint8_t* p = states; p != end; p += STATE_SIZE) mask_symbol(p[0]);
+  for (p = states; p != end; p += STATE_SIZE) mask_symbol(p[0]);
   see->summ = static_cast<uint16_t>(see->summ + total);
   num_masked_ = ns;
   return true;

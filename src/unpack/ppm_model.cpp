@@ -174,6 +174,8 @@ uint32_t PpmModel::create_successors(bool skip, uint32_t in_suffix) {
   while (suffix(c) != 0) {
     c = suffix(c);
     if (!valid_context(c)) return 0;
+    // The walk's next context is on its way while this one is searched.
+    __builtin_prefetch(at(suffix(c)));
     uint32_t s;
     if (num_stats(c) == 1) {
       s = one_state(c);

@@ -28,18 +28,18 @@ class RangeDecoder {
     range = 0xFFFFFFFFu;
     for (int i = 0; i < 4; i++) code = (code << 8) | next_byte();
   }
-  // The count of the next symbol among total; false when the range cannot hold total steps
-  // (damaged data: dividing by the quotient would fail).
-  bool get_count(uint32_t total, uint32_t& count) {
+  // Narrows the range to steps of 1/total; false when it cannot hold total steps (damaged
+  // data). The symbol's count is then target() / range; it is never divided out: count < c
+  // holds exactly when target() < c * range, and c * range <= the old range never overflows.
+  bool scale(uint32_t total) {
     range /= total;
-    if (range == 0) return false;
-    count = (code - low) / range;
-    return true;
+    return range != 0;
   }
-  // The same for a total of 2^14.
-  uint32_t get_count_shift() {
+  uint32_t target() const { return code - low; }
+  // Whether the count among a total of 2^14 is below p (p <= 2^14).
+  bool below_shift(uint32_t p) {
     range >>= range_coder::SHIFT_BITS;
-    return (code - low) / range;
+    return code - low < p * range;
   }
   void take(uint32_t low_count, uint32_t high_count) {
     low += range * low_count;

@@ -172,11 +172,11 @@ TEST(UnpackRangeDecoder, ARangeBelowTheTotalFails) {
   RangeDecoder coder(input);
   coder.start();
   coder.range = 40000;
-  uint32_t count = 0;
-  EXPECT_FALSE(coder.get_count(40001, count));
+  EXPECT_FALSE(coder.scale(40001));
   coder.range = 40000;
-  EXPECT_TRUE(coder.get_count(40000, count));
-  EXPECT_EQ(count, 0u);
+  EXPECT_TRUE(coder.scale(40000));
+  EXPECT_EQ(coder.range, 1u);
+  EXPECT_EQ(coder.target(), 0u);
 }
 
 // Context records overwritten at random between symbols: every reference the model follows is
