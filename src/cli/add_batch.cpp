@@ -14,7 +14,7 @@ bool is_same_file(const char16_t* path, const char* archive_full) {
 }
 
 void AddBatch::fill_and_pack(const FileCollector& collector, size_t first, const char* archive_full,
-                             FileBatchPacker& packer, const PackOptions& options) {
+                             FileBatchPacker& packer, const PackOptions& options, uint64_t file_limit) {
   for (size_t k = 0; k < end_ - begin_; k++) {
     if (slots_[k].opened) slots_[k].file.close();
     slots_[k].opened = false;
@@ -28,7 +28,7 @@ void AddBatch::fill_and_pack(const FileCollector& collector, size_t first, const
     CollectedItem item;
     collector.item(end_, item);
     const bool packs = !item.is_dir && item.size > 0 && !is_same_file(item.path, archive_full);
-    if (packs && (item.size > FILE_LIMIT || bytes + item.size > BYTES)) break;
+    if (packs && (item.size > file_limit || bytes + item.size > BYTES)) break;
     if (packs) {
       Slot& s = slots_[end_ - begin_];
       char narrow[NAME_SIZE];

@@ -20,6 +20,9 @@ class AddBatch {
   // Files above this size stream through the encoder on their own; a batch holds at most
   // BYTES of files (and what they pack to) and ITEMS items.
   static constexpr uint64_t FILE_LIMIT = 4u << 20;
+  // With PPM blocks a file of a few megabytes fills much of its model; a second model filled
+  // beside the first would take more memory than -m5 may.
+  static constexpr uint64_t PPM_FILE_LIMIT = 1u << 20;
   static constexpr uint64_t BYTES = 16u << 20;
   static constexpr size_t ITEMS = 128;
 
@@ -27,10 +30,10 @@ class AddBatch {
   AddBatch(const AddBatch&) = delete;
   AddBatch& operator=(const AddBatch&) = delete;
 
-  // Takes the items from first on up to the first file too large for a batch, opens their
+  // Takes the items from first on up to the first file larger than file_limit, opens their
   // files and packs them. The archive itself (archive_full) is left to the caller.
   void fill_and_pack(const FileCollector& collector, size_t first, const char* archive_full, FileBatchPacker& packer,
-                     const PackOptions& options);
+                     const PackOptions& options, uint64_t file_limit);
   // Items [begin, end) of the collector are in the batch.
   size_t begin() const { return begin_; }
   size_t end() const { return end_; }

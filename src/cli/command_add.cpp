@@ -276,13 +276,14 @@ int command_add(WideArguments& args, int first) {
   // that each is decoded with the window of all before. Empty files are stored (the decoder
   // never sees them); a file that cannot be read ends the stream and the next one starts anew.
   bool stream_open = false;
-  // Without a solid stream, runs of small files are packed side by side on the threads (not
-  // with PPM blocks: those would need a model per thread).
+  // Without a solid stream, runs of small files are packed side by side on the threads (with
+  // --ppm alone not: it codes files with a PPM encoder of its own, not the batch's).
   const int threads = options.threads > 0 ? options.threads : processor_count();
   FileBatchPacker* packer = nullptr;
   AddBatch* batch = nullptr;
-  if (encoder != nullptr && !solid && options.level < 4 && !options.force_ppm && threads > 1) {
-    packer = new (std::nothrow) FileBatchPacker(*encoder, filters, options.level, threads, threads);
+  if (encoder != nullptr && !solid && !options.force_ppm && threads > 1) {
+    const PpmSettings* ppm = options.level >= 4 ? &options.ppm : nullptr;
+    packer = new (std::nothrow) FileBatchPacker(*encoder, filters, options.level, ppm, threads, threads);
     batch = new (std::nothrow) AddBatch;
     if (packer == nullptr || batch == nullptr) report_memory_error();
   }
@@ -290,7 +291,10 @@ int command_add(WideArguments& args, int first) {
   batch_options.level = options.level;
 
   for (size_t i = 0; i < collector.count(); i++) {
-    if (batch != nullptr && i >= batch->end()) batch->fill_and_pack(collector, i, archive_full, *packer, batch_options);
+    if (batch != nullptr && i >= batch->end()) {
+      const uint64_t limit = options.level >= 4 ? AddBatch::PPM_FILE_LIMIT : AddBatch::FILE_LIMIT;
+      batch->fill_and_pack(collector, i, archive_full, *packer, batch_options, limit);
+    }
     const bool in_batch = batch != nullptr && i < batch->end();
     CollectedItem item;
     collector.item(i, item);

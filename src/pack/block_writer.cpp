@@ -1,4 +1,4 @@
-// BlockWriter. The tokens of each write are cut into blocks at pieces of PIECE_TOKENS tokens, by
+// BlockWriter. The tokens of each write are cut into blocks at pieces of piece_tokens_ tokens, by
 // the cut with the least estimated size: each block costs the entropy of its symbol counts plus
 // a header (the first may instead go on with the tables in force). The exact choice between going
 // on with the tables in force and a fresh header is then made with real code lengths.
@@ -12,11 +12,9 @@
 
 namespace {
 
-// Blocks begin and end at pieces of this many tokens and span at most MAX_BLOCK_PIECES of them
-// (as many as one write brings): finer pieces find the changes of statistics better (on program
-// code 256 packs 0.3 % smaller than 4096) at more cost of the search.
-constexpr size_t PIECE_TOKENS = 256;
-constexpr size_t MAX_BLOCK_PIECES = 256;
+// Blocks begin and end at pieces (of piece_tokens_ tokens) and span at most this many tokens (as
+// many as one write brings).
+constexpr size_t MAX_BLOCK_TOKENS = size_t{1} << 16;
 // A header costs the decoder a table build, about the time of decoding some hundred bytes: it is
 // counted this much above its own bits. On program code the blocks then come out a little fewer
 // than with the header's bits alone (decoding a little faster) at almost the same size.
@@ -70,7 +68,7 @@ bool is_long_distance(const LzToken& t) {
 
 }  // namespace
 
-BlockWriter::BlockWriter() = default;
+BlockWriter::BlockWriter(uint32_t piece_tokens) : piece_tokens_(piece_tokens < 1 ? 1 : piece_tokens) {}
 
 void BlockWriter::begin_entry(bool solid) {
   if (solid) return;
@@ -172,11 +170,13 @@ void BlockWriter::count_planned(const LzToken* tokens, size_t begin, size_t end,
 
 void BlockWriter::write_tokens(const LzToken* tokens, size_t count) {
   if (count == 0) return;
-  const size_t pieces = (count + PIECE_TOKENS - 1) / PIECE_TOKENS;
+  const size_t piece_tokens = piece_tokens_;
+  const size_t max_block_pieces = MAX_BLOCK_TOKENS / piece_tokens > 0 ? MAX_BLOCK_TOKENS / piece_tokens : 1;
+  const size_t pieces = (count + piece_tokens - 1) / piece_tokens;
   piece_counts_.resize(pieces * lz::TABLE_LENGTHS);
   for (size_t p = 0; p < pieces; p++) {
-    size_t end = (p + 1) * PIECE_TOKENS < count ? (p + 1) * PIECE_TOKENS : count;
-    count_token_symbols(tokens, p * PIECE_TOKENS, end, piece_counts_.data() + p * lz::TABLE_LENGTHS);
+    size_t end = (p + 1) * piece_tokens < count ? (p + 1) * piece_tokens : count;
+    count_token_symbols(tokens, p * piece_tokens, end, piece_counts_.data() + p * lz::TABLE_LENGTHS);
   }
   piece_counts_.data()[lz::SYMBOL_FILTER] += static_cast<uint32_t>(queued_filters_.size());
   // The symbols each piece uses, for summing pieces in time proportional to them.
@@ -216,7 +216,7 @@ void BlockWriter::write_tokens(const LzToken* tokens, size_t count) {
     from[b] = 0;
     uint32_t sum[lz::TABLE_LENGTHS] = {};
     double total[4] = {}, logs[4] = {};
-    const size_t first = b > MAX_BLOCK_PIECES ? b - MAX_BLOCK_PIECES : 0;
+    const size_t first = b > max_block_pieces ? b - max_block_pieces : 0;
     for (size_t a = b; a-- > first;) {
       const uint32_t* piece = piece_counts_.data() + a * lz::TABLE_LENGTHS;
       const uint32_t* used = piece_symbols_.data() + piece_used_.data()[a];
@@ -248,7 +248,7 @@ void BlockWriter::write_tokens(const LzToken* tokens, size_t count) {
   size_t begin = 0;
   for (size_t k = n; k-- > 0;) {
     const size_t end_piece = ends[k];
-    const size_t end = end_piece * PIECE_TOKENS < count ? end_piece * PIECE_TOKENS : count;
+    const size_t end = end_piece * piece_tokens < count ? end_piece * piece_tokens : count;
     emit_block(tokens, begin, end, begin == 0);
     begin = end;
   }

@@ -45,7 +45,11 @@ uint64_t estimate_token_bits(const LzToken* tokens, size_t count);
 
 class BlockWriter {
  public:
-  BlockWriter();
+  // piece_tokens: blocks begin and end at pieces of this many tokens. Finer pieces find the
+  // changes of statistics better (on program code 256 packs 0.3 % smaller than 4096), but the
+  // search for the cut costs about the square of the pieces per write: at 256 it takes more
+  // time than a greedy parse, at 1024 a tenth of that for 0.1 % more.
+  explicit BlockWriter(uint32_t piece_tokens = 256);
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
 
@@ -100,6 +104,7 @@ class BlockWriter {
   bool in_block_ = false;
   uint32_t last_low_bits_ = 0;
 
+  uint32_t piece_tokens_;
   uint16_t codes_[lz::TABLE_LENGTHS] = {};
   static constexpr uint32_t FIRST_HEADER_ESTIMATE = 600;
   uint32_t header_estimate_bits_ = FIRST_HEADER_ESTIMATE;

@@ -30,7 +30,8 @@ bool BlockKindChooser::prefer_ppm(const uint8_t* segment, size_t size) {
   const bool after_other = after_other_;
   after_other_ = size == 0 || control_bytes(segment, size) * 5 > size;
   if (after_other_) return false;
-  const bool solid = trials_ > 0;
+  const bool solid = continues_;
+  continues_ = true;
   trials_++;
   lz_.begin_entry(solid);
   ppm_.begin_entry(solid);

@@ -23,6 +23,11 @@ class BlockKindChooser {
   bool prefer_ppm(const uint8_t* segment, size_t size);
 
   uint64_t trials() const { return trials_; }
+  // Forgets the data so far: a non-solid entry packs the same whatever was packed before it.
+  void restart() {
+    continues_ = false;
+    after_other_ = false;
+  }
 
  private:
   // The model of the real blocks, in no more memory than the samples can fill.
@@ -34,5 +39,6 @@ class BlockKindChooser {
   LzEncoder lz_{2};
   PpmBlockEncoder ppm_;
   uint64_t trials_ = 0;
+  bool continues_ = false;    // the trial streams go on from the segments before
   bool after_other_ = false;  // the segment before was not text-like
 };

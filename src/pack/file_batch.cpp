@@ -30,7 +30,8 @@ void run_lane(void* p) {
 
 }  // namespace
 
-FileBatchPacker::FileBatchPacker(LzEncoder& encoder, FilterStage* filters, int level, int threads, int stream_threads)
+FileBatchPacker::FileBatchPacker(LzEncoder& encoder, FilterStage* filters, int level, const PpmSettings* ppm,
+                                 int threads, int stream_threads)
     : stream_threads_(stream_threads) {
   lanes_[0].encoder = &encoder;
   lanes_[0].filters = filters;
@@ -41,6 +42,7 @@ FileBatchPacker::FileBatchPacker(LzEncoder& encoder, FilterStage* filters, int l
     lane.encoder = new (std::nothrow) LzEncoder(level);
     if (lane.encoder == nullptr) report_memory_error();
     lane.encoder->set_threads(1);
+    if (ppm != nullptr) lane.encoder->enable_ppm_blocks(*ppm);
     if (filters != nullptr) {
       lane.filters = new (std::nothrow) FilterStage(*lane.encoder);
       if (lane.filters == nullptr) report_memory_error();

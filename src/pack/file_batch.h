@@ -22,9 +22,11 @@ struct BatchItem {
 class FileBatchPacker {
  public:
   // The first thread packs with the encoder and filters given (the stream's own; filters may be
-  // null), the others with their own of the same level. stream_threads: the threads the
-  // encoder parses one stream with, given back after each batch.
-  FileBatchPacker(LzEncoder& encoder, FilterStage* filters, int level, int threads, int stream_threads);
+  // null), the others with their own of the same level and PPM blocks (ppm: the encoder's
+  // model, null without). stream_threads: the threads the encoder parses one stream with, given
+  // back after each batch.
+  FileBatchPacker(LzEncoder& encoder, FilterStage* filters, int level, const PpmSettings* ppm, int threads,
+                  int stream_threads);
   ~FileBatchPacker();
   FileBatchPacker(const FileBatchPacker&) = delete;
   FileBatchPacker& operator=(const FileBatchPacker&) = delete;

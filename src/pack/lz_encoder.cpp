@@ -33,6 +33,15 @@ const ParserSettings LEVELS[LZ_LEVEL_BEST] = {
     {-1, true, 4, {20, 64, 128}},
 };
 
+// Tokens per piece of the block writer's cut into blocks, by level: the fast levels take coarser
+// pieces, which cost them 0.05-0.1 % in size and save a fifth of the time of level 1 on program
+// code (the finest pieces cost the writer more than the parse).
+const uint32_t SPLIT_PIECE_TOKENS[LZ_LEVEL_BEST] = {1024, 1024, 512, 256, 256};
+
+int clamp_level(int level) {
+  return level < LZ_LEVEL_FASTEST ? LZ_LEVEL_FASTEST : level > LZ_LEVEL_BEST ? LZ_LEVEL_BEST : level;
+}
+
 constexpr uint32_t FIRST_POSITION = LZ_WINDOW_SIZE + 1;
 constexpr uint32_t LITERAL_SAMPLE = 1u << 16;
 // The unit of the parse on its own and of the choice between LZ and PPM blocks: large enough
@@ -63,10 +72,9 @@ void run_parse_job(void* p) {
 
 }  // namespace
 
-LzEncoder::LzEncoder(int level, uint32_t rebase_above) : formed_(SEGMENT), rebase_above_(rebase_above) {
-  if (level < LZ_LEVEL_FASTEST) level = LZ_LEVEL_FASTEST;
-  if (level > LZ_LEVEL_BEST) level = LZ_LEVEL_BEST;
-  settings_ = LEVELS[level - 1];
+LzEncoder::LzEncoder(int level, uint32_t rebase_above)
+    : writer_(SPLIT_PIECE_TOKENS[clamp_level(level) - 1]), rebase_above_(rebase_above) {
+  settings_ = LEVELS[clamp_level(level) - 1];
   if (!settings_.tree) chains_ = create<HashChainFinder>(window_, settings_.finder);
   parse_pos_ = history_start_ = FIRST_POSITION;
   window_.restart(FIRST_POSITION);
@@ -77,6 +85,7 @@ LzEncoder::~LzEncoder() {
   delete ppm_;
   delete chooser_;
   for (SegmentWorker* w : workers_) delete w;
+  for (FormedSegment& formed : formed_) delete formed.tokens;
   delete chains_;
 }
 
@@ -120,14 +129,20 @@ void LzEncoder::begin_entry(bool solid) {
   entry_first_segment_ = segment_index_;
   in_ppm_ = false;  // the entry before ended its PPM block, if any
   if (ppm_ != nullptr && !(solid && started_)) {
-    // The decoder may begin at this entry: a model of its own, the first escape value.
+    // The decoder may begin at this entry: a model of its own, the first escape value, and a
+    // choice of blocks that owes nothing to the entries before.
     ppm_->restart_stream();
     ppm_reset_due_ = true;
+    chooser_->restart();
   }
   if (solid && started_) {
+    write_formed();
     writer_.begin_entry(true);
     return;
   }
+  // Whatever an entry given up on left unwritten.
+  for (FormedSegment& formed : formed_) formed.records.clear();
+  formed_count_ = 0;
   uint32_t start = started_ ? window_.end() + LZ_WINDOW_SIZE + 1 : FIRST_POSITION;
   started_ = true;
   if (start > rebase_above_) {
@@ -198,6 +213,7 @@ void LzEncoder::write(const uint8_t* data, size_t size) {
 
 void LzEncoder::set_entry_prices() {
   if (!fresh_literals_) return;
+  write_formed();  // the writer's prices are those after every segment before
   uint32_t counts[256] = {};
   uint32_t sample = window_.end() - parse_pos_;
   if (sample > LITERAL_SAMPLE) sample = LITERAL_SAMPLE;
@@ -275,6 +291,9 @@ void LzEncoder::parse_round(const Segment* round, int count) {
     jobs[job_count++] = ParseJob{&w, &round[i], history_start_, &prices_for(segment_index_ + static_cast<uint64_t>(i))};
   }
   static_assert(SEGMENT * MAX_WORKERS <= HashChainFinder::MAX_LEAD, "a round indexes further ahead than the chains keep");
+  // The segments of the round before are coded meanwhile: they need nothing of this round.
+  ParallelJob writing;
+  if (formed_count_ > 0) writing.start(run_write_job, this);
   if (chains_ != nullptr) {
     // Indexed ahead of the round, in stream order, so that the workers only read the chains.
     for (int i = 0; i < count; i++) {
@@ -285,19 +304,23 @@ void LzEncoder::parse_round(const Segment* round, int count) {
   for (int j = 1; j < job_count; j++) threads[j].start(run_parse_job, &jobs[j]);
   if (job_count > 0) run_parse_job(&jobs[0]);
   for (int j = 1; j < job_count; j++) threads[j].wait();
+  writing.wait();
 
   int job = 0;
   for (int i = 0; i < count; i++) {
     LzPrices& after = prices_after_[segment_index_ % PRICE_LAG];
     if (round[i].lz) {
-      const size_t n = code_lz_segment(round[i], jobs[job++].worker->tokens());
+      const FormedSegment& formed = form_lz_segment(round[i], jobs[job++].worker->tokens());
       // Priced by the whole segment rather than by its last block: steadier, and on program code
       // 0.1 % smaller.
       uint32_t counts[lz::TABLE_LENGTHS];
-      count_token_symbols(formed_.data(), 0, n, counts);
+      count_token_symbols(formed.tokens->data(), 0, formed.count, counts);
       after.set_from_frequencies(counts, counts + DIST_TABLE_OFFSET, counts + LOW_DIST_TABLE_OFFSET,
                                  counts + REP_LENGTH_TABLE_OFFSET);
+      // One thread has no other to code on while it parses.
+      if (workers_used_ == 1) write_formed();
     } else {
+      write_formed();
       code_ppm_segment(round[i]);
       after = writer_.prices();
     }
@@ -325,13 +348,15 @@ void LzEncoder::parse_round(const Segment* round, int count) {
   passed_.resize(keep);
 }
 
-size_t LzEncoder::code_lz_segment(const Segment& segment, const TokenBuffer& tokens) {
+const LzEncoder::FormedSegment& LzEncoder::form_lz_segment(const Segment& segment, const TokenBuffer& tokens) {
   leave_ppm_block();
+  FormedSegment& formed = formed_[formed_count_++];
+  if (formed.tokens == nullptr) formed.tokens = create<TokenBuffer>(SEGMENT);
   size_t keep = 0;
   for (size_t i = 0; i < records_.size(); i++) {
     PendingRecord& record = records_[i];
     if (record.segment_begin == segment.begin) {
-      writer_.queue_filter_record(record.bytes.data(), record.bytes.size());
+      formed.records.push_back(static_cast<std::vector<uint8_t>&&>(record.bytes));
     } else {
       // Moving a record onto itself would empty its bytes.
       if (keep != i) records_[keep] = static_cast<PendingRecord&&>(record);
@@ -339,13 +364,25 @@ size_t LzEncoder::code_lz_segment(const Segment& segment, const TokenBuffer& tok
     }
   }
   records_.resize(keep);
-  const size_t n = reform_tokens(tokens.data(), tokens.count(), window_.at(segment.begin), state_, formed_.data());
-  // In batches of the size the writer weighs fresh tables against going on with those in force.
-  for (size_t at = 0; at < n; at += WRITE_BATCH) {
-    writer_.write_tokens(formed_.data() + at, n - at < WRITE_BATCH ? n - at : WRITE_BATCH);
-  }
-  return n;
+  formed.count = reform_tokens(tokens.data(), tokens.count(), window_.at(segment.begin), state_, formed.tokens->data());
+  return formed;
 }
+
+void LzEncoder::write_formed() {
+  for (int i = 0; i < formed_count_; i++) {
+    FormedSegment& formed = formed_[i];
+    for (const std::vector<uint8_t>& record : formed.records) writer_.queue_filter_record(record.data(), record.size());
+    formed.records.clear();
+    // In batches of the size the writer weighs fresh tables against going on with those in force.
+    const LzToken* tokens = formed.tokens->data();
+    for (size_t at = 0; at < formed.count; at += WRITE_BATCH) {
+      writer_.write_tokens(tokens + at, formed.count - at < WRITE_BATCH ? formed.count - at : WRITE_BATCH);
+    }
+  }
+  formed_count_ = 0;
+}
+
+void LzEncoder::run_write_job(void* encoder) { static_cast<LzEncoder*>(encoder)->write_formed(); }
 
 void LzEncoder::take_ppm_output() {
   writer_.put_block_bytes(ppm_->output_data(), ppm_->output_size());
@@ -373,6 +410,7 @@ void LzEncoder::code_ppm_segment(const Segment& segment) {
 
 void LzEncoder::end_entry(bool next_continues) {
   code_segments(true);
+  write_formed();
   if (in_ppm_) {
     // The next entry, solid or not, starts with a block header of its own.
     ppm_->end_entry(next_continues);

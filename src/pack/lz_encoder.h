@@ -6,7 +6,8 @@
 // The stream is cut into segments of half a megabyte at fixed places (from each entry's start).
 // Each LZ segment is parsed on its own, from no recent distances and under the prices of the
 // blocks written two segments before, so that two segments can be parsed at once on two threads;
-// the block writer then codes them in order, fitting their matches to the real recent distances.
+// their matches are then fitted to the real recent distances in order, and with two threads the
+// block writer codes them while the next segments are parsed.
 // The bytes never depend on the number of threads or on how the input was cut into pieces.
 //
 // Levels: 1 greedy parse over hash chains; 2 and 3 lazy parses looking one position ahead over
@@ -86,13 +87,22 @@ class LzEncoder {
     uint32_t segment_begin;  // the record goes in before the tokens of this segment
     std::vector<uint8_t> bytes;
   };
+  // A segment's tokens in their final forms, not yet given to the block writer.
+  struct FormedSegment {
+    TokenBuffer* tokens = nullptr;
+    size_t count = 0;
+    std::vector<std::vector<uint8_t>> records;  // its filter records, written before the tokens
+  };
 
   // Codes the segments that are complete (all that is left when final), a round of up to one
   // per worker at a time.
   void code_segments(bool final);
   void parse_round(const Segment* round, int count);
-  // Returns the count of tokens written (in formed_).
-  size_t code_lz_segment(const Segment& segment, const TokenBuffer& tokens);
+  // Fits the tokens to the decoder state and queues them for the writer; returns them.
+  const FormedSegment& form_lz_segment(const Segment& segment, const TokenBuffer& tokens);
+  // Gives the queued segments to the block writer.
+  void write_formed();
+  static void run_write_job(void* encoder);
   void code_ppm_segment(const Segment& segment);
   const LzPrices& prices_for(uint64_t index);
   bool has_records(uint32_t segment_begin) const;
@@ -113,7 +123,8 @@ class LzEncoder {
   SegmentWorker* workers_[MAX_WORKERS] = {};
   HashChainFinder* chains_ = nullptr;  // the workers' shared index (fast levels)
   BlockWriter writer_;
-  TokenBuffer formed_;          // a segment's tokens in the forms the decoder state allows
+  FormedSegment formed_[MAX_WORKERS];  // segments of the last round not yet written, in order
+  int formed_count_ = 0;
   LzState state_;               // the decoder's
   std::vector<Segment> passed_;  // segments some worker has not passed yet
   std::vector<PendingRecord> records_;

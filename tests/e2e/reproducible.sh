@@ -59,13 +59,16 @@ cmp -s -n 448512 module.bin a5 || fail "the installer does not start with the mo
 
 # One and two threads: files packed side by side in batches (more files than a batch holds, a
 # file too large for one between them, an incompressible one stored instead, empty ones and
-# folders) give the archive of files packed one after another.
+# folders, prose that -m5 puts into PPM blocks) give the archive of files packed one after another.
 mkdir -p threads/tree/many threads/tree/empty
 for i in $(seq 1 150); do seq "$i" 7 $((i * 40)) | sed "s/^/line $i /" > "threads/tree/many/f$i.txt"; done
 seq 1 900000 > threads/tree/many/f75-large.txt
 head -c 200000 /dev/urandom > threads/tree/many/f80-noise.bin
 : > threads/tree/many/f90-empty.txt
-for switches in "-m1" "-m3"; do
+awk 'BEGIN { srand(7); n = split("the window match of decoder a and block table length distance entry to solid", w, " ")
+  for (i = 0; i < 60000; i++) printf "%s%s", w[int(rand() * rand() * n) + 1], (i % 11 == 10 ? ".\n" : " ") }' \
+  > threads/tree/many/f20-prose.txt
+for switches in "-m1" "-m3" "-m5"; do
   for t in 1 2; do
     # shellcheck disable=SC2086
     (cd threads && "$zub" a -q $switches -mt$t "$work/t$t" tree) || fail "zub a $switches -mt$t exit $?"

@@ -302,6 +302,31 @@ TEST_F(PackChannelFilters, TablesAudioAndImagesRoundTripSmaller) {
   }
 }
 
+// With two threads the block writer codes a round of segments while the next round is parsed:
+// the filter records of those segments must still go in before their tokens, the same as on one.
+TEST_F(PackChannelFilters, FilteredStreamsAreTheSameOnOneOrTwoThreads) {
+  const std::vector<std::string> entries = {
+      media_data::table(20000, 9),    // 320,000 bytes of records
+      media_data::wav(2, 350000, 9),  // three segments of stereo
+      media_data::bmp(400, 200, 9),
+      test_data::text(50000, 9),
+  };
+  for (bool solid : {false, true}) {
+    SCOPED_TRACE(solid ? "solid" : "not solid");
+    std::string archives[2];
+    for (int threads : {1, 2}) {
+      LzEncoder encoder(1);
+      encoder.set_threads(threads);
+      FilterStage filters(encoder);
+      write_packed_archive(name("t"), entries, 1, solid, false, &encoder, &filters);
+      EXPECT_EQ(read_packed_archive(name("t")), entries);
+      EXPECT_GE(filters.filtered_blocks(FILTER_KIND_AUDIO), 3u);
+      archives[threads - 1] = contents("t");
+    }
+    EXPECT_TRUE(archives[0] == archives[1]);
+  }
+}
+
 TEST_F(PackChannelFilters, BlocksTooSmallToEarnTheirRecordStayUnfiltered) {
   // A few hundred bytes of samples or pixels save less than the program would cost.
   const std::vector<std::string> entries = {media_data::bmp(8, 8, 1), media_data::wav(2, 64, 1), media_data::bmp(200, 100, 1)};

@@ -40,6 +40,10 @@ TEST(PackDataKind, PpmBlocksForSegmentsThatTheyPackSmaller) {
   // Prose seen before is a long repeat, which LZ blocks copy for less.
   EXPECT_FALSE(prefer_ppm(chooser, prose));
   EXPECT_TRUE(prefer_ppm(chooser, test_data::text(3000, 999)));  // too short to sample in pieces
+  // A non-solid entry starts over: nothing seen before, and no segment before it.
+  EXPECT_FALSE(prefer_ppm(chooser, program));
+  chooser.restart();
+  EXPECT_TRUE(prefer_ppm(chooser, prose));
 }
 
 }  // namespace
