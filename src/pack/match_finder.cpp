@@ -17,8 +17,10 @@ namespace {
 constexpr uint32_t WINDOW_MASK = LZ_WINDOW_SIZE - 1;
 constexpr int HASH3_BITS = 16;
 
+// Zeroed pages come from the system untouched: a small input, or a stream mostly coded in PPM
+// blocks, never pays for the whole table.
 uint32_t* allocate_zeroed(size_t count) {
-  uint32_t* p = new (std::nothrow) uint32_t[count]();
+  uint32_t* p = static_cast<uint32_t*>(calloc(count, sizeof(uint32_t)));
   if (p == nullptr) report_memory_error();
   return p;
 }
@@ -80,12 +82,6 @@ constexpr uint32_t LINK_SLOTS = 2 * LZ_WINDOW_SIZE;
 static_assert(LINK_SLOTS >= MAX_DISTANCE + HashChainFinder::MAX_LEAD, "links of positions in reach are overwritten");
 constexpr uint32_t NEAR_SLOTS = HashChainFinder::MAX_LEAD;
 
-// Zeroed pages come from the system untouched: a small input never pays for the whole table.
-uint32_t* allocate_table(size_t count) {
-  uint32_t* p = static_cast<uint32_t*>(calloc(count, sizeof(uint32_t)));
-  if (p == nullptr) report_memory_error();
-  return p;
-}
 
 // Keeps each position's slot in a cyclic table when positions move down by delta.
 void rotate_slots(uint32_t* table, uint32_t slots, uint32_t delta) {
@@ -97,11 +93,11 @@ void rotate_slots(uint32_t* table, uint32_t slots, uint32_t delta) {
 
 HashChainFinder::HashChainFinder(const InputWindow& window, const MatchFinderSettings& settings)
     : window_(window), settings_(settings) {
-  head_ = allocate_table(size_t{1} << settings.hash_bits);
-  links_ = allocate_table(LINK_SLOTS);
-  near_ = allocate_table(NEAR_SLOTS);
-  head2_ = allocate_table(65536);
-  head3_ = allocate_table(size_t{1} << HASH3_BITS);
+  head_ = allocate_zeroed(size_t{1} << settings.hash_bits);
+  links_ = allocate_zeroed(LINK_SLOTS);
+  near_ = allocate_zeroed(NEAR_SLOTS);
+  head2_ = allocate_zeroed(65536);
+  head3_ = allocate_zeroed(size_t{1} << HASH3_BITS);
 }
 
 HashChainFinder::~HashChainFinder() {
@@ -192,10 +188,10 @@ BinaryTreeFinder::BinaryTreeFinder(const InputWindow& window, const MatchFinderS
 }
 
 BinaryTreeFinder::~BinaryTreeFinder() {
-  delete[] head_;
-  delete[] tree_;
-  delete[] head2_;
-  delete[] head3_;
+  free(head_);
+  free(tree_);
+  free(head2_);
+  free(head3_);
 }
 
 int BinaryTreeFinder::find(uint32_t pos, uint32_t max_length, LzMatch* matches) {
