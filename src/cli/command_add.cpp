@@ -271,7 +271,8 @@ int command_add(WideArguments& args, int first) {
   }
   if (!options.force_ppm) options.ppm = ppm_settings_for(options.level);
   // At -m4 and -m5 each stretch of the data goes into the kind of block that packs it smaller.
-  if (encoder != nullptr && !options.force_ppm && options.level >= 4) encoder->enable_ppm_blocks(options.ppm);
+  const bool ppm_blocks = options.level >= 4;
+  if (encoder != nullptr && !options.force_ppm && ppm_blocks) encoder->enable_ppm_blocks(options.ppm);
   // In a solid archive every packed entry after the first continues the one before it, so
   // that each is decoded with the window of all before. Empty files are stored (the decoder
   // never sees them); a file that cannot be read ends the stream and the next one starts anew.
@@ -281,8 +282,9 @@ int command_add(WideArguments& args, int first) {
   const int threads = options.threads > 0 ? options.threads : processor_count();
   FileBatchPacker* packer = nullptr;
   AddBatch* batch = nullptr;
+  const uint64_t batch_file_limit = ppm_blocks ? AddBatch::PPM_FILE_LIMIT : AddBatch::FILE_LIMIT;
   if (encoder != nullptr && !solid && !options.force_ppm && threads > 1) {
-    const PpmSettings* ppm = options.level >= 4 ? &options.ppm : nullptr;
+    const PpmSettings* ppm = ppm_blocks ? &options.ppm : nullptr;
     packer = new (std::nothrow) FileBatchPacker(*encoder, filters, options.level, ppm, threads, threads);
     batch = new (std::nothrow) AddBatch;
     if (packer == nullptr || batch == nullptr) report_memory_error();
@@ -292,8 +294,7 @@ int command_add(WideArguments& args, int first) {
 
   for (size_t i = 0; i < collector.count(); i++) {
     if (batch != nullptr && i >= batch->end()) {
-      const uint64_t limit = options.level >= 4 ? AddBatch::PPM_FILE_LIMIT : AddBatch::FILE_LIMIT;
-      batch->fill_and_pack(collector, i, archive_full, *packer, batch_options, limit);
+      batch->fill_and_pack(collector, i, archive_full, *packer, batch_options, batch_file_limit);
     }
     const bool in_batch = batch != nullptr && i < batch->end();
     CollectedItem item;

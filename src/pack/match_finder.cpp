@@ -8,7 +8,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <new>
 
 #include "fs/error_reporter.h"
 
@@ -81,7 +80,6 @@ namespace {
 constexpr uint32_t LINK_SLOTS = 2 * LZ_WINDOW_SIZE;
 static_assert(LINK_SLOTS >= MAX_DISTANCE + HashChainFinder::MAX_LEAD, "links of positions in reach are overwritten");
 constexpr uint32_t NEAR_SLOTS = HashChainFinder::MAX_LEAD;
-
 
 // Keeps each position's slot in a cyclic table when positions move down by delta.
 void rotate_slots(uint32_t* table, uint32_t slots, uint32_t delta) {
