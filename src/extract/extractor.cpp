@@ -8,6 +8,7 @@
 #include "archive/extraction_options.h"
 #include "extract/service_blocks.h"
 #include "fs/error_reporter.h"
+#include "fs/install_state.h"
 #include "fs/paths.h"
 #include "fs/secret_buffers.h"
 #include "fs/secure_wipe.h"
@@ -42,7 +43,9 @@ void Extractor::extract_all(ExtractionOptions& options) {
     memcpy(options.password, saved_password, sizeof(saved_password));
     secure_wipe(saved_password, sizeof(saved_password));
   }
-  if (extracted_count == 0) set_exit_code(EXIT_WARNING);
+  // A run the user stopped before its first file is a user break, not an empty archive: the
+  // warning would hide the break code the front end records afterwards.
+  if (extracted_count == 0 && install_state.run_state == RUN_ACTIVE) set_exit_code(EXIT_WARNING);
 }
 
 void Extractor::extract_archive(ExtractionOptions& options) {

@@ -19,7 +19,7 @@ class Extractor {
   Extractor(const Extractor&) = delete;
   Extractor& operator=(const Extractor&) = delete;
 
-  // Records EXIT_WARNING when nothing was extracted in the whole run.
+  // Records EXIT_WARNING when nothing was extracted in a run that was not cancelled.
   void extract_all(ExtractionOptions& options);
   // Opens and extracts archive_name.
   void extract_archive(ExtractionOptions& options);

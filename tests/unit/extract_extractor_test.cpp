@@ -332,6 +332,22 @@ TEST_F(ExtractExtractor, NothingExtractedEndsWithAWarning) {
   EXPECT_EQ(listing(), (Listing{{"f.txt;2", "data"}}));
 }
 
+// A Cancel handled while the first file is announced stops the run there; the run must not end
+// as "nothing to extract", whose warning would hide the front end's user-break code.
+TEST_F(ExtractExtractor, CancelBeforeTheFirstFileIsNoWarning) {
+  {
+    TestArchive zub(archive());
+    zub.add_file(TestArchive::entry(u"first.txt"), "data");
+    zub.finish();
+  }
+  install_state.run_state = RUN_CANCELLED;
+  const int32_t code = run();
+  install_state.run_state = RUN_ACTIVE;
+  EXPECT_EQ(code, EXIT_SUCCESS_CODE);
+  EXPECT_EQ(extracted, 0u);
+  EXPECT_EQ(listing(), Listing{});
+}
+
 TEST_F(ExtractExtractor, AuthenticityBlockStopsAtTheNextFile) {
   struct Case {
     const char* sub_block;  // or null for a bare block of block_type
