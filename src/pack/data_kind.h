@@ -36,7 +36,11 @@ class BlockKindChooser {
     return ppm;
   }
 
-  LzEncoder lz_{2};
+  // The samples are an eighth of each segment: a window an eighth of the real one reaches over
+  // as many segments as the real coder's does.
+  static constexpr uint32_t TRIAL_WINDOW = LZ_WINDOW_SIZE / 8;
+
+  LzEncoder lz_{2, LzEncoder::REBASE_ABOVE, TRIAL_WINDOW};
   PpmBlockEncoder ppm_;
   uint64_t trials_ = 0;
   bool continues_ = false;    // the trial streams go on from the segments before

@@ -6,9 +6,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "pack/lz_alphabet.h"
+
 class InputWindow {
  public:
-  InputWindow();
+  // window_size: how far back matches reach.
+  explicit InputWindow(uint32_t window_size = LZ_WINDOW_SIZE);
   ~InputWindow();
   InputWindow(const InputWindow&) = delete;
   InputWindow& operator=(const InputWindow&) = delete;
@@ -28,10 +31,11 @@ class InputWindow {
     end_ -= delta;
   }
 
-  // Bytes of the buffer; history plus room for input read ahead.
-  static constexpr size_t BUFFER_SIZE = (4u << 20) + (2u << 20);
+  // Room beyond the window in the buffer: a round of segments and input read ahead.
+  static constexpr size_t ROOM = 2u << 20;
 
  private:
+  size_t buffer_size_;  // the window and the room
   uint8_t* buffer_;
   uint32_t base_ = 0;  // position of buffer_[0]
   uint32_t end_ = 0;   // position after the last byte

@@ -72,9 +72,10 @@ void run_parse_job(void* p) {
 
 }  // namespace
 
-LzEncoder::LzEncoder(int level, uint32_t rebase_above)
-    : writer_(SPLIT_PIECE_TOKENS[clamp_level(level) - 1]), rebase_above_(rebase_above) {
+LzEncoder::LzEncoder(int level, uint32_t rebase_above, uint32_t window_size)
+    : window_(window_size), writer_(SPLIT_PIECE_TOKENS[clamp_level(level) - 1]), rebase_above_(rebase_above) {
   settings_ = LEVELS[clamp_level(level) - 1];
+  settings_.finder.window_size = window_size;
   if (!settings_.tree) chains_ = create<HashChainFinder>(window_, settings_.finder);
   parse_pos_ = history_start_ = FIRST_POSITION;
   window_.restart(FIRST_POSITION);
@@ -109,7 +110,7 @@ bool LzEncoder::can_use(int k) const {
   // with the bytes up to a window back: the input window must still hold them.
   if (!late_workers_ok_) return false;
   for (const Segment& segment : passed_) {
-    if (segment.lz) return history_start_ >= window_.base() || segment.begin - MAX_DISTANCE >= window_.base();
+    if (segment.lz) return history_start_ >= window_.base() || segment.begin - (settings_.finder.window_size - 1) >= window_.base();
   }
   return true;
 }
@@ -203,7 +204,7 @@ void LzEncoder::write(const uint8_t* data, size_t size) {
     rebase_if_needed();
     // A window back from the segments of the round before, which the workers that did not
     // parse them pass after the round.
-    const uint32_t history = LZ_WINDOW_SIZE + SEGMENT * MAX_WORKERS;
+    const uint32_t history = settings_.finder.window_size + SEGMENT * MAX_WORKERS;
     size_t n = window_.append(data, size, parse_pos_ > history ? parse_pos_ - history : 0);
     data += n;
     size -= n;
@@ -291,6 +292,7 @@ void LzEncoder::parse_round(const Segment* round, int count) {
     jobs[job_count++] = ParseJob{&w, &round[i], history_start_, &prices_for(segment_index_ + static_cast<uint64_t>(i))};
   }
   static_assert(SEGMENT * MAX_WORKERS <= HashChainFinder::MAX_LEAD, "a round indexes further ahead than the chains keep");
+  static_assert(2 * SEGMENT * MAX_WORKERS <= InputWindow::ROOM, "the input window holds no round beyond its history");
   // The segments of the round before are coded meanwhile: they need nothing of this round.
   ParallelJob writing;
   if (formed_count_ > 0) writing.start(run_write_job, this);

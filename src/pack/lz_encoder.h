@@ -41,8 +41,9 @@ class LzEncoder {
   static constexpr uint32_t REBASE_ABOVE = 0xC0000000u;
 
   // level 1..5 (clamped). rebase_above: see REBASE_ABOVE; tests lower it (to a few window
-  // sizes) to take that path without gigabytes of input.
-  explicit LzEncoder(int level, uint32_t rebase_above = REBASE_ABOVE);
+  // sizes) to take that path without gigabytes of input. window_size: how far back matches
+  // reach, a power of two up to the format's window (smaller for trial coding of samples).
+  explicit LzEncoder(int level, uint32_t rebase_above = REBASE_ABOVE, uint32_t window_size = LZ_WINDOW_SIZE);
   ~LzEncoder();
 
   // From the next entry on, segments that a trial finds PPM blocks better for are coded in

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t WINDOW_MASK = LZ_WINDOW_SIZE - 1;
 constexpr int HASH3_BITS = 16;
 
 // Zeroed pages come from the system untouched: a small input, or a stream mostly coded in PPM
@@ -77,9 +76,13 @@ uint32_t short_matches(const uint8_t* cur, uint32_t pos, uint32_t cand2, uint32_
 namespace {
 
 // The links cover the window and the lead; the near distances only the lead.
-constexpr uint32_t LINK_SLOTS = 2 * LZ_WINDOW_SIZE;
-static_assert(LINK_SLOTS >= MAX_DISTANCE + HashChainFinder::MAX_LEAD, "links of positions in reach are overwritten");
 constexpr uint32_t NEAR_SLOTS = HashChainFinder::MAX_LEAD;
+
+uint32_t link_slots(uint32_t window_size) {
+  uint32_t slots = window_size;
+  while (slots < window_size + HashChainFinder::MAX_LEAD) slots *= 2;
+  return slots;
+}
 
 // Keeps each position's slot in a cyclic table when positions move down by delta.
 void rotate_slots(uint32_t* table, uint32_t slots, uint32_t delta) {
@@ -90,9 +93,12 @@ void rotate_slots(uint32_t* table, uint32_t slots, uint32_t delta) {
 }  // namespace
 
 HashChainFinder::HashChainFinder(const InputWindow& window, const MatchFinderSettings& settings)
-    : window_(window), settings_(settings) {
+    : window_(window),
+      settings_(settings),
+      max_distance_(settings.window_size - 1),
+      link_slots_(link_slots(settings.window_size)) {
   head_ = allocate_zeroed(size_t{1} << settings.hash_bits);
-  links_ = allocate_zeroed(LINK_SLOTS);
+  links_ = allocate_zeroed(link_slots_);
   near_ = allocate_zeroed(NEAR_SLOTS);
   head2_ = allocate_zeroed(65536);
   head3_ = allocate_zeroed(size_t{1} << HASH3_BITS);
@@ -115,7 +121,7 @@ void HashChainFinder::index(uint32_t begin, uint32_t end) {
     const uint32_t h2 = hash2(cur), h3 = hash3(cur);
     const uint32_t h4 = long_hash ? hash_long(cur, bytes, bits) : hash4(cur, bits);
     const uint32_t d4 = pos - head_[h4], d2 = pos - head2_[h2], d3 = pos - head3_[h3];
-    links_[pos & (LINK_SLOTS - 1)] = d4 <= MAX_DISTANCE ? d4 : 0;
+    links_[pos & (link_slots_ - 1)] = d4 <= max_distance_ ? d4 : 0;
     // Short matches reach 8191 bytes at most; a distance that does not fit counts as none.
     near_[pos & (NEAR_SLOTS - 1)] = (d2 < 65536 ? d2 : 0) | (d3 < 65536 ? d3 << 16 : 0);
     head_[h4] = pos;
@@ -133,12 +139,12 @@ int HashChainFinder::find(uint32_t pos, uint32_t max_length, LzMatch* matches) c
   uint32_t best = short_matches(cur, pos, d2 != 0 ? pos - d2 : 0, d3 != 0 ? pos - d3 : 0, max_length, matches, &count);
   if (best >= max_length) return count;
   const uint32_t nice = settings_.nice_length;
-  uint32_t cand = pos, link = links_[pos & (LINK_SLOTS - 1)];
+  uint32_t cand = pos, link = links_[pos & (link_slots_ - 1)];
   for (uint32_t depth = settings_.depth; depth > 0 && link != 0; depth--) {
     cand -= link;
     const uint32_t distance = pos - cand;
-    if (distance > MAX_DISTANCE) break;
-    link = links_[cand & (LINK_SLOTS - 1)];
+    if (distance > max_distance_) break;
+    link = links_[cand & (link_slots_ - 1)];
     const uint8_t* m = cur - distance;
     if (m[best] == cur[best] && read32(m) == read32(cur)) {
       uint32_t length = common_length(m, cur, 4, max_length);
@@ -156,7 +162,7 @@ void HashChainFinder::rebase(uint32_t delta) {
   rebase_table(head_, size_t{1} << settings_.hash_bits, delta);
   rebase_table(head2_, 65536, delta);
   rebase_table(head3_, size_t{1} << HASH3_BITS, delta);
-  rotate_slots(links_, LINK_SLOTS, delta);
+  rotate_slots(links_, link_slots_, delta);
   rotate_slots(near_, NEAR_SLOTS, delta);
 }
 
@@ -178,9 +184,9 @@ inline uint32_t compare_at(const uint8_t* m, const uint8_t* cur, uint32_t known,
 }  // namespace
 
 BinaryTreeFinder::BinaryTreeFinder(const InputWindow& window, const MatchFinderSettings& settings)
-    : window_(window), settings_(settings) {
+    : window_(window), settings_(settings), window_mask_(settings.window_size - 1) {
   head_ = allocate_zeroed(size_t{1} << settings.hash_bits);
-  tree_ = allocate_zeroed(size_t{2} * LZ_WINDOW_SIZE);
+  tree_ = allocate_zeroed(size_t{2} * settings.window_size);
   head2_ = allocate_zeroed(65536);
   head3_ = allocate_zeroed(size_t{1} << HASH3_BITS);
 }
@@ -215,17 +221,17 @@ int BinaryTreeFinder::find(uint32_t pos, uint32_t max_length, LzMatch* matches) 
   } else if (best >= limit) {
     insert_only(pos, cand, limit);
   } else {
-    uint32_t* smaller = &tree_[2 * (pos & WINDOW_MASK)];
+    uint32_t* smaller = &tree_[2 * (pos & window_mask_)];
     uint32_t* larger = smaller + 1;
     uint32_t smaller_length = 0, larger_length = 0;
     for (uint32_t depth = settings_.depth;; depth--) {
       uint32_t distance = pos - cand;
-      if (distance > MAX_DISTANCE || depth == 0) {
+      if (distance > window_mask_ || depth == 0) {
         *smaller = 0;
         *larger = 0;
         break;
       }
-      uint32_t* pair = &tree_[2 * (cand & WINDOW_MASK)];
+      uint32_t* pair = &tree_[2 * (cand & window_mask_)];
       const uint8_t* m = cur - distance;
       uint32_t length = smaller_length < larger_length ? smaller_length : larger_length;
       length = compare_at(m, cur, length, limit, distance, &best, matches, &count);
@@ -257,17 +263,17 @@ int BinaryTreeFinder::find(uint32_t pos, uint32_t max_length, LzMatch* matches) 
 
 void BinaryTreeFinder::insert_only(uint32_t pos, uint32_t cand, uint32_t limit) {
   const uint8_t* cur = window_.at(pos);
-  uint32_t* smaller = &tree_[2 * (pos & WINDOW_MASK)];
+  uint32_t* smaller = &tree_[2 * (pos & window_mask_)];
   uint32_t* larger = smaller + 1;
   uint32_t smaller_length = 0, larger_length = 0;
   for (uint32_t depth = settings_.depth;; depth--) {
     uint32_t distance = pos - cand;
-    if (distance > MAX_DISTANCE || depth == 0) {
+    if (distance > window_mask_ || depth == 0) {
       *smaller = 0;
       *larger = 0;
       return;
     }
-    uint32_t* pair = &tree_[2 * (cand & WINDOW_MASK)];
+    uint32_t* pair = &tree_[2 * (cand & window_mask_)];
     const uint8_t* m = cur - distance;
     uint32_t length = smaller_length < larger_length ? smaller_length : larger_length;
     if (m[length] == cur[length]) {
@@ -298,8 +304,8 @@ uint32_t BinaryTreeFinder::search_only(const uint8_t* cur, uint32_t pos, uint32_
   uint32_t smaller_length = 0, larger_length = 0;
   for (uint32_t depth = settings_.depth; depth > 0; depth--) {
     uint32_t distance = pos - cand;
-    if (distance > MAX_DISTANCE) break;
-    const uint32_t* pair = &tree_[2 * (cand & WINDOW_MASK)];
+    if (distance > window_mask_) break;
+    const uint32_t* pair = &tree_[2 * (cand & window_mask_)];
     const uint8_t* m = cur - distance;
     uint32_t length = smaller_length < larger_length ? smaller_length : larger_length;
     length = compare_at(m, cur, length, limit, distance, &best, matches, count);
@@ -330,7 +336,7 @@ void BinaryTreeFinder::skip(uint32_t pos, uint32_t max_length) {
 
 void BinaryTreeFinder::rebase(uint32_t delta) {
   rebase_table(head_, size_t{1} << settings_.hash_bits, delta);
-  rebase_table(tree_, size_t{2} * LZ_WINDOW_SIZE, delta);
+  rebase_table(tree_, size_t{2} * settings_.window_size, delta);
   rebase_table(head2_, 65536, delta);
   rebase_table(head3_, size_t{1} << HASH3_BITS, delta);
 }

@@ -59,12 +59,15 @@ struct MatchFinderSettings {
   // Hash chains: bytes hashed, 4 to 8. Longer hashes leave the matches of 4 or 5 bytes (which
   // gain little) out of the chains, so a walk of the same depth reaches more long ones.
   int hash_bytes = 4;
+  // How far back matches reach: a power of two up to the format's window. The tables scale with
+  // it (a trial coder that sees samples of the data needs a window as small as its samples).
+  uint32_t window_size = LZ_WINDOW_SIZE;
 };
 
 class HashChainFinder {
  public:
   // Positions may be indexed this far ahead of the earliest position still searched.
-  static constexpr uint32_t MAX_LEAD = 1u << 21;
+  static constexpr uint32_t MAX_LEAD = 1u << 20;
 
   HashChainFinder(const InputWindow& window, const MatchFinderSettings& settings);
   ~HashChainFinder();
@@ -83,6 +86,8 @@ class HashChainFinder {
  private:
   const InputWindow& window_;
   MatchFinderSettings settings_;
+  uint32_t max_distance_;
+  uint32_t link_slots_;  // a power of two covering the window and the lead
   uint32_t* head_;   // 1 << hash_bits: latest position of each 4-byte hash
   uint32_t* links_;  // by position: the distance back to the one before with its hash; 0: none
   uint32_t* near_;   // by position: distances to the latest same 2 and 3 bytes, 16 bits each
@@ -108,8 +113,9 @@ class BinaryTreeFinder {
 
   const InputWindow& window_;
   MatchFinderSettings settings_;
+  uint32_t window_mask_;
   uint32_t* head_;  // 1 << hash_bits: root of each tree
-  uint32_t* tree_;  // 2 * LZ_WINDOW_SIZE: the smaller and the larger child of each position
+  uint32_t* tree_;  // 2 * window_size: the smaller and the larger child of each position
   uint32_t* head2_;
   uint32_t* head3_;
 };

@@ -184,6 +184,19 @@ TEST_F(PackLzEncoder, TheWindowWrapsBeyondFourMegabytes) {
   round_trip(group, 1, true);
 }
 
+TEST_F(PackLzEncoder, ASmallerWindowReachesLessFar) {
+  // The text comes again from farther back than the small window reaches: only the full window
+  // copies it, and both streams decode.
+  std::string start = text(100000, 21);
+  std::string data = start + random_bytes(200000, 22) + start;
+  for (int level : {2, 4}) {
+    PackedArchiveResult full = round_trip({data}, level, false);
+    LzEncoder short_reach(level, LzEncoder::REBASE_ABOVE, 1u << 16);
+    PackedArchiveResult within = round_trip({data}, level, false, true, &short_reach);
+    EXPECT_LT(full.packed_sizes.at(0) + start.size() / 10, within.packed_sizes.at(0)) << "level " << level;
+  }
+}
+
 TEST_F(PackLzEncoder, PositionsMoveDownLongBeforeTheyWrap) {
   // With the limit lowered to two and a half windows, a long solid stream moves its positions
   // down while it runs, and non-solid entries (each a window further on) at their start.

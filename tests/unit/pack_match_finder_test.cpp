@@ -33,9 +33,9 @@ std::string matchy_data(size_t size, uint32_t seed) {
   return s;
 }
 
-uint32_t longest_by_search(const std::string& s, size_t pos, uint32_t max_length) {
+uint32_t longest_by_search(const std::string& s, size_t pos, uint32_t max_length, uint32_t window_size) {
   uint32_t best = 0;
-  for (size_t from = 0; from < pos; from++) {
+  for (size_t from = pos >= window_size ? pos - window_size + 1 : 0; from < pos; from++) {
     uint32_t length = 0;
     while (length < max_length && s[from + length] == s[pos + length]) length++;
     if (length > best) best = length;
@@ -48,9 +48,9 @@ void index_all(HashChainFinder& finder, uint32_t begin, uint32_t end) { finder.i
 void index_all(BinaryTreeFinder&, uint32_t, uint32_t) {}
 
 // hash_bytes: chains of longer hashes promise the longest match only from that length on, where
-// 8 bytes are in view.
+// 8 bytes are in view. window_size: matches reach back less than this.
 template <class Finder>
-void check_finder(uint32_t nice_length, bool expect_longest, int hash_bytes = 4) {
+void check_finder(uint32_t nice_length, bool expect_longest, int hash_bytes = 4, uint32_t window_size = LZ_WINDOW_SIZE) {
   const std::string data = matchy_data(6000, 5);
   InputWindow window;
   window.restart(START);
@@ -60,6 +60,7 @@ void check_finder(uint32_t nice_length, bool expect_longest, int hash_bytes = 4)
   settings.depth = 100000;
   settings.nice_length = nice_length;
   settings.hash_bytes = hash_bytes;
+  settings.window_size = window_size;
   Finder finder(window, settings);
   index_all(finder, START, window.end());
   LzMatch matches[MAX_MATCHES];
@@ -74,6 +75,7 @@ void check_finder(uint32_t nice_length, bool expect_longest, int hash_bytes = 4)
       ASSERT_LE(length, max_length);
       ASSERT_GE(distance, 1u);
       ASSERT_LE(distance, pos) << "at " << pos;
+      ASSERT_LT(distance, window_size) << "at " << pos;
       ASSERT_EQ(data.compare(pos - distance, length, data, pos, length), 0) << "at " << pos;
       if (length == 2) {
         ASSERT_LE(distance, MAX_SHORT_DISTANCE);
@@ -81,7 +83,7 @@ void check_finder(uint32_t nice_length, bool expect_longest, int hash_bytes = 4)
       previous = length;
     }
     if (!expect_longest || max_length < 4) continue;
-    uint32_t longest = longest_by_search(data, pos, max_length);
+    uint32_t longest = longest_by_search(data, pos, max_length, window_size);
     if (longest >= 4 && (hash_bytes == 4 || (longest >= static_cast<uint32_t>(hash_bytes) && max_length >= 8))) {
       ASSERT_GT(n, 0) << "at " << pos;
       ASSERT_EQ(matches[n - 1].length, longest) << "at " << pos;
@@ -94,6 +96,12 @@ TEST(PackMatchFinder, HashChainsFindTheLongestMatch) {
 }
 
 TEST(PackMatchFinder, BinaryTreesFindTheLongestMatch) { check_finder<BinaryTreeFinder>(MAX_MATCH_LENGTH, true); }
+
+TEST(PackMatchFinder, ASmallWindowFindsTheLongestMatchWithinItsReach) {
+  // The data is longer than the window: the tree's slots wrap, and older copies are out of reach.
+  check_finder<HashChainFinder>(MAX_MATCH_LENGTH, true, 4, 2048);
+  check_finder<BinaryTreeFinder>(MAX_MATCH_LENGTH, true, 4, 2048);
+}
 
 TEST(PackMatchFinder, ANiceLengthStopsEarlyWithRealMatches) {
   check_finder<HashChainFinder>(16, false);
