@@ -10,6 +10,7 @@ constexpr int SLICES = 16;
 uint32_t crc_tables[SLICES][256];
 bool crc_tables_ready;  // zero-filled at start, like every process-wide object
 bool use_folding;       // set with the tables
+bool use_wide_folding;  // likewise
 
 uint32_t load_le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -31,6 +32,7 @@ void crc32_init_table() {
     }
   }
   use_folding = crc32_folding_available();
+  use_wide_folding = crc32_wide_folding_available();
   crc_tables_ready = true;
 }
 
@@ -52,14 +54,16 @@ uint32_t update_by_tables(uint32_t crc, const uint8_t* p, size_t count) {
   return crc;
 }
 
-// Below this the folding's set-up costs more than it saves.
+// Below these the folding's set-up costs more than it saves.
 constexpr size_t FOLDING_MIN = 128;
+constexpr size_t WIDE_FOLDING_MIN = 512;
 
 }  // namespace
 
 uint32_t crc32_update(uint32_t crc, const void* data, size_t count) {
   if (!crc_tables_ready) crc32_init_table();
   const uint8_t* p = static_cast<const uint8_t*>(data);
+  if (use_wide_folding && count >= WIDE_FOLDING_MIN) return crc32_update_wide_folding(crc, p, count, update_by_tables);
   if (use_folding && count >= FOLDING_MIN) return crc32_update_folding(crc, p, count, update_by_tables);
   return update_by_tables(crc, p, count);
 }

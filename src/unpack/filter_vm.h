@@ -98,6 +98,9 @@ class FilterVM {
   BitReader reader;
   // Known programs run natively; tests switch this off to interpret them instead.
   bool native_programs = true;
+  // Native filters scan with vector instructions where the processor has them; tests switch
+  // this off to check the portable scans.
+  bool vector_scans = true;
 
   static constexpr uint32_t FLAG_C = 0x00000001;
   static constexpr uint32_t FLAG_Z = 0x00000002;

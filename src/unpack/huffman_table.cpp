@@ -14,6 +14,20 @@ uint32_t symbol_at(const HuffmanCode& code, uint32_t length, uint32_t peek) {
   return code.symbols[index];
 }
 
+// run copies of entry; runs are powers of two, so a run of a vector's width or more is whole
+// vectors.
+template <class Entry>
+inline void fill_run(Entry* to, Entry entry, uint32_t run) {
+  typedef Entry Vector __attribute__((vector_size(16)));
+  constexpr uint32_t PER_VECTOR = 16 / sizeof(Entry);
+  if (run < PER_VECTOR) {
+    for (uint32_t i = 0; i < run; i++) to[i] = entry;
+    return;
+  }
+  const Vector v = Vector{} + entry;
+  for (uint32_t i = 0; i < run; i += PER_VECTOR) memcpy(to + i, &v, sizeof v);
+}
+
 // An unclamped limit[L] is a sum of terms count << (16 - k) with k <= L, so for L <= bits it is
 // a multiple of 1 << (16 - bits): every peek that shares its top `bits` bits compares alike
 // with it, finds the same length, and (the bits below are shifted out of the index) the same
@@ -32,8 +46,7 @@ void fill_lookup(const HuffmanCode& code, uint32_t bits, Entry* entries, Entry l
     uint32_t index = code.first_index[length];
     for (; slot < end; slot += run, index++) {
       const uint32_t symbol = code.symbols[index < code.symbol_count ? index : 0];
-      const Entry entry = make_entry(symbol, length);
-      for (uint32_t i = 0; i < run; i++) entries[slot + i] = entry;
+      fill_run(entries + slot, make_entry(symbol, length), run);
     }
   }
   for (; slot < slots; slot++) entries[slot] = long_entry;

@@ -3,7 +3,12 @@
 // of a record hold.
 #include "unpack/standard_filters.h"
 
+#include <stddef.h>
 #include <string.h>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 #include "filter_programs.h"
 #include "fs/crc32.h"
@@ -41,24 +46,103 @@ inline void store32(uint8_t* p, uint32_t v) { memcpy(p, &v, sizeof v); }
 
 void set_output_pos(FilterVM& vm, uint32_t pos) { vm.write_word(FilterVM::GLOBAL_AREA + FilterVM::GLOBAL_BLOCK_POS, pos); }
 
-// position_mask: all ones, or 16 MB - 1 for positions that wrap.
-void x86_filter(FilterVM& vm, bool jumps_too, uint32_t position_mask) {
-  const uint32_t length = vm.regs[4];
-  const uint32_t file_pos = vm.regs[6];
-  if (length >= IN_PLACE_LIMIT || length <= 4) return;
-  uint8_t* data = vm.memory;
-  for (uint32_t i = 0; i < length - 4;) {
-    const uint8_t op = data[i++];
-    if (op != 0xE8 && !(jumps_too && op == 0xE9)) continue;
-    const uint32_t offset = (i + file_pos) & position_mask;
-    const int32_t a = static_cast<int32_t>(load32(data + i));
-    if (a < 0) {
-      if (static_cast<int32_t>(static_cast<uint32_t>(a) + offset) >= 0) store32(data + i, static_cast<uint32_t>(a) + 0x1000000u);
-    } else if (a < 0x1000000) {
-      store32(data + i, static_cast<uint32_t>(a) - offset);
+// Converts the address after an opcode at i - 1 back to the relative one.
+inline void x86_convert(uint8_t* data, uint32_t i, uint32_t offset) {
+  const int32_t a = static_cast<int32_t>(load32(data + i));
+  if (a < 0) {
+    if (static_cast<int32_t>(static_cast<uint32_t>(a) + offset) >= 0) store32(data + i, static_cast<uint32_t>(a) + 0x1000000u);
+  } else if (a < 0x1000000) {
+    store32(data + i, static_cast<uint32_t>(a) - offset);
+  }
+}
+
+// Opcodes are the bytes b with (b | opcode_bits) == opcode: E8 alone, or E8 and E9 (E9 | 1).
+// Every scan below reads whole words or vectors that may reach up to 15 bytes past the last
+// position that can start a call; the block ends below the global area, so they stay in
+// memory, and hits past that position are dropped.
+struct X86Scan {
+  uint8_t* data;
+  uint32_t limit;  // positions below it may start a call
+  uint32_t file_pos;
+  uint32_t position_mask;
+  uint8_t opcode_bits;
+  uint8_t opcode;
+};
+
+// Word at a time: a byte equal to the opcode becomes a zero byte, and the lowest zero byte of
+// a word is found exactly by the borrow trick (bytes above it may show false zeros).
+void x86_filter_words(const X86Scan& s) {
+  typedef size_t Word;
+  constexpr Word ONES = ~static_cast<Word>(0) / 0xFF;
+  const Word bits = ONES * s.opcode_bits;
+  const Word opcode = ONES * s.opcode;
+  uint32_t i = 0;
+  while (i < s.limit) {
+    Word w;
+    memcpy(&w, s.data + i, sizeof w);
+    const Word x = (w | bits) ^ opcode;
+    const Word zero = (x - ONES) & ~x & (ONES << 7);
+    if (zero == 0) {
+      i += sizeof(Word);
+      continue;
     }
+    i += static_cast<uint32_t>((sizeof(Word) == 8 ? __builtin_ctzll(zero) : __builtin_ctz(static_cast<uint32_t>(zero))) >> 3);
+    if (i >= s.limit) break;
+    i++;
+    x86_convert(s.data, i, (i + s.file_pos) & s.position_mask);
     i += 4;
   }
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define ZUB_X86_SCAN_SSE2 1
+// 32-bit Windows code may call with a stack aligned to 4 bytes only.
+#if defined(__i386__)
+#define ZUB_SSE2_TARGET __attribute__((target("sse2"), force_align_arg_pointer))
+#else
+#define ZUB_SSE2_TARGET __attribute__((target("sse2")))
+#endif
+
+// Sixteen bytes at a time; a vector without an opcode is most of the code.
+ZUB_SSE2_TARGET void x86_filter_sse2(const X86Scan& s) {
+  const __m128i bits = _mm_set1_epi8(static_cast<char>(s.opcode_bits));
+  const __m128i opcode = _mm_set1_epi8(static_cast<char>(s.opcode));
+  uint32_t i = 0;
+  while (i < s.limit) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data + i));
+    const uint32_t hits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, bits), opcode)));
+    if (hits == 0) {
+      i += 16;
+      continue;
+    }
+    i += static_cast<uint32_t>(__builtin_ctz(hits));
+    if (i >= s.limit) break;
+    i++;
+    x86_convert(s.data, i, (i + s.file_pos) & s.position_mask);
+    i += 4;
+  }
+}
+#endif
+
+// position_mask: all ones, or 16 MB - 1 for positions that wrap. The last four bytes never
+// start a call.
+void x86_filter(FilterVM& vm, bool jumps_too, uint32_t position_mask) {
+  const uint32_t length = vm.regs[4];
+  if (length >= IN_PLACE_LIMIT || length <= 4) return;
+  const X86Scan scan = {vm.memory, length - 4, vm.regs[6], position_mask, static_cast<uint8_t>(jumps_too ? 1 : 0),
+                        static_cast<uint8_t>(jumps_too ? 0xE9 : 0xE8)};
+#if defined(ZUB_X86_SCAN_SSE2)
+#if defined(__x86_64__) || defined(__SSE2__)
+  const bool sse2 = vm.vector_scans;
+#else
+  const bool sse2 = vm.vector_scans && __builtin_cpu_supports("sse2");
+#endif
+  if (sse2) {
+    x86_filter_sse2(scan);
+    return;
+  }
+#endif
+  x86_filter_words(scan);
 }
 
 uint32_t read_field(const uint8_t* bundle, uint32_t pos, uint32_t width) {

@@ -4,7 +4,8 @@
 //   1: filter records. Bytes 1-8 are the decoder's window and flushed positions, the rest is
 //      framed records read one after the other; after each accepted record its run is executed
 //      as a flush would, with the run before it chained when their blocks match.
-//   2: a standard filter. Byte 1 its number (modulo 9), bytes 2-29 R0..R6, the rest the block.
+//   2: a standard filter. Byte 1 its number (modulo 10), bytes 2-29 R0..R6, the rest the block;
+//      the x86 filters run with both of their scans, which must agree.
 // Every run is given a small instruction budget, so that inputs stay fast.
 #include <stdint.h>
 #include <stdlib.h>
@@ -74,7 +75,22 @@ void fuzz_standard_filter(const uint8_t* data, size_t size) {
   const size_t block = size - 30 < FilterVM::MEMORY_SIZE ? size - 30 : FilterVM::MEMORY_SIZE;
   memcpy(vm.memory, data + 30, block);
   // Lengths far beyond the data are as good a test as any: the memory is there.
-  run_standard_filter(vm, data[1] % (FILTER_AUDIO16 + 1));
+  const uint32_t number = data[1] % (FILTER_E8E9_WRAPPED + 1);
+  if (number != FILTER_E8 && number != FILTER_E8E9 && number != FILTER_E8E9_WRAPPED) {
+    run_standard_filter(vm, number);
+    return;
+  }
+  // The x86 filters' vector and word scans leave the same memory.
+  static uint8_t before[FilterVM::MEMORY_SIZE];
+  static uint8_t vector_result[FilterVM::MEMORY_SIZE];
+  memcpy(before, vm.memory, sizeof before);
+  vm.vector_scans = true;
+  run_standard_filter(vm, number);
+  memcpy(vector_result, vm.memory, sizeof vector_result);
+  memcpy(vm.memory, before, sizeof before);
+  vm.vector_scans = false;
+  run_standard_filter(vm, number);
+  if (memcmp(vector_result, vm.memory, sizeof vector_result) != 0) abort();
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     ok &= write_seed(folder, std::string("records_") + p.name + ".bin", runs);
   }
 
-  for (uint32_t number = 1; number <= FILTER_AUDIO16; number++) {
+  for (uint32_t number = 1; number <= FILTER_E8E9_WRAPPED; number++) {
     std::string block;
     for (int i = 0; i < 64; i++) block.push_back(static_cast<char>(i % 5 == 0 ? 0xE8 : i * 37));
     const std::string seed = std::string(1, 2) + std::string(1, static_cast<char>(number)) +

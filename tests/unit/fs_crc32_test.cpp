@@ -30,6 +30,15 @@ TEST(FsCrc32, MatchesTheBitwiseDefinition) {
       ASSERT_EQ(crc32_of(data.data() + start, length), expected) << start << "+" << length;
     }
   }
+  // Long inputs: many steps of the widest folding, every tail after them.
+  std::vector<uint8_t> long_data(9000);
+  for (uint8_t& b : long_data) b = static_cast<uint8_t>(random());
+  for (size_t start : {0, 1, 7, 31}) {
+    for (size_t length = 8000; length < 8160; length += 3) {
+      const uint32_t expected = parsed::bitwise_crc32(std::string(long_data.begin() + start, long_data.begin() + start + length));
+      ASSERT_EQ(crc32_of(long_data.data() + start, length), expected) << start << "+" << length;
+    }
+  }
   uint32_t running = 0xFFFFFFFFu;
   size_t position = 0;
   while (position < data.size()) {

@@ -3,6 +3,7 @@
 // programs by length and CRC-32 (programs forged to the listed CRC, and one byte off).
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,6 +74,84 @@ TEST_F(UnpackStandardFilters, X86CallsAndJumps) {
   // Nothing in the last four positions.
   EXPECT_EQ(filter(FILTER_E8, bytes_at(zero, 11, {0xE8, 0x10, 0, 0, 0})), bytes_at(zero, 11, {0xE8, 0x04, 0, 0, 0}));
   EXPECT_EQ(filter(FILTER_E8, bytes_at(zero, 12, {0xE8, 0x10, 0, 0})), bytes_at(zero, 12, {0xE8, 0x10, 0, 0}));
+}
+
+// The x86 filter as its definition reads: every byte in turn, the four after an opcode skipped.
+void x86_byte_loop(std::vector<uint8_t>& b, uint32_t file_pos, bool jumps_too, uint32_t position_mask) {
+  const uint32_t length = static_cast<uint32_t>(b.size());
+  if (length <= 4) return;
+  for (uint32_t i = 0; i < length - 4;) {
+    const uint8_t op = b[i++];
+    if (op != 0xE8 && !(jumps_too && op == 0xE9)) continue;
+    const uint32_t offset = (i + file_pos) & position_mask;
+    uint32_t a = b[i] | b[i + 1] << 8 | b[i + 2] << 16 | static_cast<uint32_t>(b[i + 3]) << 24;
+    if (a & 0x80000000u) {
+      if (((a + offset) & 0x80000000u) == 0) a += 0x1000000u;
+    } else if (a < 0x1000000u) {
+      a -= offset;
+    }
+    for (uint32_t k = 0; k < 4; k++) b[i + k] = static_cast<uint8_t>(a >> (8 * k));
+    i += 4;
+  }
+}
+
+// The vector and word scans against the byte loop: opcodes at every offset of a 16-byte
+// vector and of a word, at and after the end of blocks of every length around those sizes,
+// runs of opcodes, opcodes in the bytes after the block, and positions around both wraps.
+TEST_F(UnpackStandardFilters, X86ScansMatchTheByteLoop) {
+  struct Variant {
+    uint32_t number;
+    bool jumps_too;
+    uint32_t position_mask;
+  };
+  const Variant variants[] = {{FILTER_E8, false, ~0u}, {FILTER_E8E9, true, ~0u}, {FILTER_E8E9_WRAPPED, true, 0xFFFFFFu}};
+  const uint32_t positions[] = {0, 5, 0xFFFFE0, 0xFFFFFB, 0x1000000, 0x7FFFFFF0, 0xFFFFFFE0, 0xFFFFFFFB};
+  const uint8_t alphabet[] = {0xE8, 0xE9, 0x00, 0xFF, 0x01, 0x37};
+  std::mt19937 rng(17);
+  std::vector<std::vector<uint8_t>> blocks;
+  for (uint32_t length = 0; length <= 72; length++) {
+    // One opcode at each offset, then mixes of opcodes and address bytes of both signs.
+    for (uint32_t at = 0; at < length; at++) {
+      std::vector<uint8_t> b(length, 0x90);
+      b[at] = 0xE8 + at % 2;
+      for (uint32_t k = at + 1; k < length && k < at + 5; k++) b[k] = static_cast<uint8_t>(k == at + 4 ? 0 : 0x10 + k);
+      blocks.push_back(b);
+    }
+    for (int n = 0; n < 4; n++) {
+      std::vector<uint8_t> b(length);
+      for (uint8_t& x : b) x = alphabet[rng() % (n == 0 ? 2 : sizeof alphabet)];
+      blocks.push_back(b);
+    }
+  }
+  for (uint32_t length : {1000u, 4099u}) {
+    std::vector<uint8_t> b(length);
+    for (uint8_t& x : b) x = alphabet[rng() % sizeof alphabet];
+    blocks.push_back(b);
+  }
+  size_t changed = 0;
+  for (bool vector_scans : {true, false}) {
+    vm.vector_scans = vector_scans;
+    for (const Variant& v : variants) {
+      for (const std::vector<uint8_t>& block : blocks) {
+        for (uint32_t pos : positions) {
+          // Opcodes after the block: within reach of a scan, never converted.
+          memset(vm.memory + block.size(), 0xE8, 32);
+          std::vector<uint8_t> got = filter(v.number, block, 0, 0, pos);
+          got.insert(got.end(), vm.memory + block.size(), vm.memory + block.size() + 32);
+          std::vector<uint8_t> expected = block;
+          x86_byte_loop(expected, pos, v.jumps_too, v.position_mask);
+          expected.resize(block.size() + 32, 0xE8);
+          if (got != expected) {
+            ADD_FAILURE() << "vector " << vector_scans << ", filter " << v.number << ", " << block.size()
+                          << " bytes at " << pos;
+            return;
+          }
+          if (!std::equal(block.begin(), block.end(), got.begin())) changed++;
+        }
+      }
+    }
+  }
+  EXPECT_GT(changed, 10000u);
 }
 
 TEST_F(UnpackStandardFilters, Itanium) {
