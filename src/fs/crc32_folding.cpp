@@ -94,14 +94,14 @@ ZUB_CLMUL_TARGET uint32_t crc32_update_folding(uint32_t crc, const uint8_t* p, s
 
 namespace {
 
+ZUB_WIDE_TARGET inline __m256i load_wide(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
 ZUB_WIDE_TARGET inline __m256i fold_wide(__m256i lanes, __m256i constants, const uint8_t* next) {
   const __m256i low = _mm256_clmulepi64_epi128(lanes, constants, 0x00);
   const __m256i high = _mm256_clmulepi64_epi128(lanes, constants, 0x11);
-  return _mm256_xor_si256(_mm256_xor_si256(low, high), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next)));
-}
-
-ZUB_WIDE_TARGET inline __m256i load_wide(const uint8_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return _mm256_xor_si256(_mm256_xor_si256(low, high), load_wide(next));
 }
 
 // Folds both lanes of `lanes`, in order, into a.

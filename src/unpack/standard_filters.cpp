@@ -69,6 +69,13 @@ struct X86Scan {
   uint8_t opcode;
 };
 
+// Converts the call whose opcode is at i; returns the position after its address.
+inline uint32_t convert_call(const X86Scan& s, uint32_t i) {
+  i++;
+  x86_convert(s.data, i, (i + s.file_pos) & s.position_mask);
+  return i + 4;
+}
+
 // Word at a time: a byte equal to the opcode becomes a zero byte, and the lowest zero byte of
 // a word is found exactly by the borrow trick (bytes above it may show false zeros).
 void x86_filter_words(const X86Scan& s) {
@@ -88,9 +95,7 @@ void x86_filter_words(const X86Scan& s) {
     }
     i += static_cast<uint32_t>((sizeof(Word) == 8 ? __builtin_ctzll(zero) : __builtin_ctz(static_cast<uint32_t>(zero))) >> 3);
     if (i >= s.limit) break;
-    i++;
-    x86_convert(s.data, i, (i + s.file_pos) & s.position_mask);
-    i += 4;
+    i = convert_call(s, i);
   }
 }
 
@@ -117,9 +122,7 @@ ZUB_SSE2_TARGET void x86_filter_sse2(const X86Scan& s) {
     }
     i += static_cast<uint32_t>(__builtin_ctz(hits));
     if (i >= s.limit) break;
-    i++;
-    x86_convert(s.data, i, (i + s.file_pos) & s.position_mask);
-    i += 4;
+    i = convert_call(s, i);
   }
 }
 #endif
