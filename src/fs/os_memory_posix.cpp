@@ -1,6 +1,7 @@
 // The POSIX back end of allocate_large: 2 MB-aligned blocks whose pages the kernel is asked to
 // back with transparent huge pages (it is free to refuse; the block works either way).
 #include <stdlib.h>
+#include <string.h>
 #include <sys/mman.h>
 
 #include "fs/os.h"
@@ -18,6 +19,12 @@ void* allocate_large(size_t size) {
   const size_t rounded = (size + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
   void* block = aligned_alloc(HUGE_PAGE, rounded);
   if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);
+  return block;
+}
+
+void* allocate_large_zeroed(size_t size) {
+  void* block = allocate_large(size);
+  if (block != nullptr) memset(block, 0, size);
   return block;
 }
 

@@ -8,6 +8,8 @@ namespace os {
 
 void* allocate_large(size_t size) { return size == 0 ? nullptr : malloc(size); }
 
+void* allocate_large_zeroed(size_t size) { return size == 0 ? nullptr : calloc(size, 1); }
+
 void free_large(void* block) { free(block); }
 
 }  // namespace os

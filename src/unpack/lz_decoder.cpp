@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "fs/error_reporter.h"
+#include "fs/os.h"
 #include "unpack/lz_match_copy.h"
 
 namespace {
@@ -17,12 +18,14 @@ constexpr uint32_t UNPACK_VERSION_36 = 36;
 
 LzDecoder::LzDecoder(DecoderChannel& data_channel) : input(&data_channel), channel(data_channel) {
   // Zeroed once: a damaged first entry that copies from where nothing was written yet copies
-  // zeros, never earlier contents of the heap.
-  window = static_cast<uint8_t*>(calloc(WINDOW_SIZE, 1));
+  // zeros, never earlier contents of the heap. Large pages where the system has them: matches
+  // read from all over the window, and its 1,024 small pages do not fit the processor's first
+  // address cache.
+  window = static_cast<uint8_t*>(os::allocate_large_zeroed(WINDOW_SIZE));
   if (window == nullptr) report_memory_error();
 }
 
-LzDecoder::~LzDecoder() { free(window); }
+LzDecoder::~LzDecoder() { os::free_large(window); }
 
 void LzDecoder::unpack(uint32_t version, bool solid) {
   if (version != UNPACK_VERSION_29 && version != UNPACK_VERSION_36) return;
