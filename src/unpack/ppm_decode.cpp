@@ -42,7 +42,12 @@ __attribute__((always_inline)) inline int PpmModel::decode_symbol(RangeDecoder& 
   return sym;
 }
 
-int PpmModel::decode_byte(RangeDecoder& coder) { return decode_symbol(coder); }
+// A run of one: the coding step is inlined in one place only.
+int PpmModel::decode_byte(RangeDecoder& coder) {
+  uint8_t byte;
+  int ended;
+  return decode_run(coder, &byte, 1, 256, ended) == 1 ? byte : ended;
+}
 
 uint32_t PpmModel::decode_run(RangeDecoder& coder, uint8_t* out, uint32_t limit, uint32_t stop, int& ended) {
   // The model's byte stores could alias the caller's coder; a local copy stays in registers.
