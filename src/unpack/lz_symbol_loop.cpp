@@ -4,6 +4,8 @@
 // length or distance takes its extra bits in the same step as its code.
 #include <string.h>
 
+#include <type_traits>
+
 #include "unpack/lz_decoder.h"
 #include "unpack/lz_match_copy.h"
 
@@ -21,6 +23,18 @@ constexpr bool WIDE_WORD = BitBuffer::MIN_BITS >= 2 * HuffmanCode::MAX_LENGTH + 
 constexpr uint32_t FAST_STEP_INPUT = 14;
 static_assert(3 + 260 <= LzDecoder::MAX_PASS_OUTPUT, "a fast step fits the room a pass is given");
 
+// Where the next byte of the window goes: a pointer in the 32-bit build, one register where a
+// position beside the window's base takes two of its seven; a position in the 64-bit build,
+// which runs faster on it. A plain scalar either way, so that it stays in a register.
+typedef std::conditional_t<(sizeof(void*) < 8), uint8_t*, uint32_t> WriteCursor;
+
+inline uint8_t* cursor_at(uint8_t*, uint8_t* cursor) { return cursor; }
+inline uint8_t* cursor_at(uint8_t* window, uint32_t cursor) { return window + cursor; }
+inline uint32_t cursor_pos(const uint8_t* window, const uint8_t* cursor) { return static_cast<uint32_t>(cursor - window); }
+inline uint32_t cursor_pos(const uint8_t*, uint32_t cursor) { return cursor; }
+inline void place_cursor(uint8_t*& cursor, uint8_t* window, uint32_t pos) { cursor = window + pos; }
+inline void place_cursor(uint32_t& cursor, uint8_t*, uint32_t pos) { cursor = pos; }
+
 // The state of the loop in locals, held in registers: the window's byte stores could alias
 // the decoder's fields, which would then be reloaded after each of them.
 class SymbolLoop {
@@ -29,17 +43,18 @@ class SymbolLoop {
       : bits(decoder.input),
         d(decoder),
         out(decoder.window),
-        pos(decoder.window_pos),
+        cursor(),
         last_dist(decoder.repeat_dist),
         last_length(decoder.repeat_length),
         low_repeat(decoder.low_bits_repeat),
         low_bits(decoder.last_low_bits) {
     memcpy(recent, decoder.recent_dists, sizeof recent);
+    place_cursor(cursor, out, decoder.window_pos);
   }
 
   void end() {
     bits.end(d.input);
-    d.window_pos = pos;
+    d.window_pos = out_pos();
     memcpy(d.recent_dists, recent, sizeof recent);
     d.repeat_dist = last_dist;
     d.repeat_length = last_length;
@@ -105,7 +120,12 @@ class SymbolLoop {
   BitBuffer bits;
   LzDecoder& d;
   uint8_t* const out;
-  uint32_t pos;
+  WriteCursor cursor;
+
+  uint8_t* next_out() const { return cursor_at(out, cursor); }
+  uint32_t out_pos() const { return cursor_pos(out, cursor); }
+  void advance(uint32_t n) { cursor += n; }
+  void move_to(uint32_t pos) { place_cursor(cursor, out, pos); }
 
  private:
   static bool is_literal(uint32_t entry) { return static_cast<int32_t>(entry) < 0; }
@@ -118,7 +138,8 @@ class SymbolLoop {
   }
 
   void put_literal(uint32_t entry) {
-    out[pos++] = static_cast<uint8_t>(entry >> ENTRY_VALUE_SHIFT);
+    *next_out() = static_cast<uint8_t>(entry >> ENTRY_VALUE_SHIFT);
+    advance(1);
     bits.consume(entry);
   }
 
@@ -232,11 +253,12 @@ class SymbolLoop {
     last_dist = distance;
     last_length = length;
     if (FAST) preload();
+    const uint32_t pos = out_pos();
     if (FAST && distance <= pos) {
-      copy_forward(out + pos, length, distance);
-      pos += length;
+      copy_forward(next_out(), length, distance);
+      advance(length);
     } else {
-      pos = copy_in_window(out, pos, length, distance);
+      move_to(copy_in_window(out, pos, length, distance));
     }
     return 0;
   }
@@ -267,12 +289,15 @@ __attribute__((always_inline)) inline uint32_t run_symbols(LzDecoder& d) {
 
   SymbolLoop loop(d);
   uint32_t stop_symbol = loop.careful_step();
-  if (stop_symbol == 0 && loop.pos < fast_end && loop.bits.next <= input_limit) {
+  // The end as a cursor: a pointer compare in the 32-bit build, without the window's base.
+  WriteCursor fast_limit;
+  place_cursor(fast_limit, loop.out, fast_end);
+  if (stop_symbol == 0 && loop.cursor < fast_limit && loop.bits.next <= input_limit) {
     // Each fast step preloads the next one's entry, which the checks see refilled already.
     loop.preload();
     do {
       stop_symbol = loop.fast_step();
-    } while (stop_symbol == 0 && loop.pos < fast_end && loop.bits.next <= input_limit);
+    } while (stop_symbol == 0 && loop.cursor < fast_limit && loop.bits.next <= input_limit);
   }
   loop.end();
   return stop_symbol;

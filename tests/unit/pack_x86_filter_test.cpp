@@ -116,7 +116,9 @@ TEST_F(PackX86Filter, TheFilterUndoesThePackingTransformAtAnyPosition) {
     Piece packed = piece;
     encode_x86_block(reinterpret_cast<uint8_t*>(&packed.bytes[0]), length, piece.file_pos);
     ASSERT_TRUE(run(native, packed) == piece.bytes);
-    if (length >= 4096) ASSERT_NE(packed.bytes, piece.bytes);
+    if (length >= 4096) {
+      ASSERT_NE(packed.bytes, piece.bytes);
+    }
     for (uint32_t wraps : {0u, 1u, 5u, 255u}) {
       SCOPED_TRACE(testing::Message() << "moved to " << wraps << " * 16 MB");
       Piece moved = piece;
