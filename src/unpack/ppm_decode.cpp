@@ -42,22 +42,31 @@ __attribute__((always_inline)) inline int PpmModel::decode_symbol(RangeDecoder& 
   return sym;
 }
 
-int PpmModel::decode_byte(RangeDecoder& coder) { return decode_symbol(coder); }
+// A run of one: the coding step is inlined in one place only.
+int PpmModel::decode_byte(RangeDecoder& coder) {
+  uint8_t byte;
+  int ended;
+  return decode_run(coder, &byte, 1, 256, ended) == 1 ? byte : ended;
+}
 
 uint32_t PpmModel::decode_run(RangeDecoder& coder, uint8_t* out, uint32_t limit, uint32_t stop, int& ended) {
-  for (uint32_t n = 0; n < limit; n++) {
-    const int c = decode_symbol(coder);
+  // The model's byte stores could alias the caller's coder; a local copy stays in registers.
+  RangeDecoder local(coder);
+  uint32_t n = 0;
+  ended = 256;
+  for (; n < limit; n++) {
+    const int c = decode_symbol(local);
     if (c < 0 || static_cast<uint32_t>(c) == stop) {
       ended = c;
-      return n;
+      break;
     }
     out[n] = static_cast<uint8_t>(c);
   }
-  ended = 256;
-  return limit;
+  coder.copy_state(local);
+  return n;
 }
 
-bool PpmModel::decode_first(RangeDecoder& coder, Interval& interval) {
+__attribute__((always_inline)) inline bool PpmModel::decode_first(RangeDecoder& coder, Interval& interval) {
   const uint32_t total = summ_freq(min_ctx_);
   if (!coder.scale(total)) return false;
   const uint32_t target = coder.target();
@@ -90,7 +99,7 @@ bool PpmModel::decode_first(RangeDecoder& coder, Interval& interval) {
   return true;
 }
 
-bool PpmModel::decode_masked(RangeDecoder& coder, Interval& interval) {
+__attribute__((always_inline)) inline bool PpmModel::decode_masked(RangeDecoder& coder, Interval& interval) {
   const uint32_t ns = num_stats(min_ctx_);
   if (ns < num_masked_) return false;
   const uint32_t diff = ns - num_masked_;

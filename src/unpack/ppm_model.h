@@ -130,9 +130,10 @@ class PpmModel {
   uint32_t create_successors(bool skip, uint32_t in_suffix);
   void rescale();
 
+  // All three inline into the run loop, where the coder's state stays in registers.
   inline int decode_symbol(RangeDecoder& coder);
-  bool decode_first(RangeDecoder& coder, Interval& interval);
-  bool decode_masked(RangeDecoder& coder, Interval& interval);
+  inline bool decode_first(RangeDecoder& coder, Interval& interval);
+  inline bool decode_masked(RangeDecoder& coder, Interval& interval);
 
   uint32_t min_ctx_ = 0;
   uint32_t max_ctx_ = 0;

@@ -57,6 +57,12 @@ class RangeDecoder {
     }
   }
 
+  void copy_state(const RangeDecoder& other) {
+    low = other.low;
+    code = other.code;
+    range = other.range;
+  }
+
   // The buffered bytes are read in place; the reader's own call refills and ends the data.
   uint32_t next_byte() {
     if (input.byte_pos < input.data_end) return input.buffer[input.byte_pos++];
