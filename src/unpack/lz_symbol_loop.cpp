@@ -28,12 +28,15 @@ static_assert(3 + 260 <= LzDecoder::MAX_PASS_OUTPUT, "a fast step fits the room 
 // which runs faster on it. A plain scalar either way, so that it stays in a register.
 typedef std::conditional_t<(sizeof(void*) < 8), uint8_t*, uint32_t> WriteCursor;
 
-inline uint8_t* cursor_at(uint8_t*, uint8_t* cursor) { return cursor; }
-inline uint8_t* cursor_at(uint8_t* window, uint32_t cursor) { return window + cursor; }
-inline uint32_t cursor_pos(const uint8_t* window, const uint8_t* cursor) { return static_cast<uint32_t>(cursor - window); }
-inline uint32_t cursor_pos(const uint8_t*, uint32_t cursor) { return cursor; }
-inline void place_cursor(uint8_t*& cursor, uint8_t* window, uint32_t pos) { cursor = window + pos; }
-inline void place_cursor(uint32_t& cursor, uint8_t*, uint32_t pos) { cursor = pos; }
+// One of each pair serves a build.
+[[maybe_unused]] inline uint8_t* cursor_at(uint8_t*, uint8_t* cursor) { return cursor; }
+[[maybe_unused]] inline uint8_t* cursor_at(uint8_t* window, uint32_t cursor) { return window + cursor; }
+[[maybe_unused]] inline uint32_t cursor_pos(const uint8_t* window, const uint8_t* cursor) {
+  return static_cast<uint32_t>(cursor - window);
+}
+[[maybe_unused]] inline uint32_t cursor_pos(const uint8_t*, uint32_t cursor) { return cursor; }
+[[maybe_unused]] inline void place_cursor(uint8_t*& cursor, uint8_t* window, uint32_t pos) { cursor = window + pos; }
+[[maybe_unused]] inline void place_cursor(uint32_t& cursor, uint8_t*, uint32_t pos) { cursor = pos; }
 
 // The state of the loop in locals, held in registers: the window's byte stores could alias
 // the decoder's fields, which would then be reloaded after each of them.
