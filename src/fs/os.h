@@ -235,8 +235,8 @@ bool random_bytes(void* buffer, size_t size);
 // PPM model's: on POSIX aligned to and asked for in huge pages, where one TLB entry covers 2 MB
 // instead of 4 KB; plain heap memory on Windows. Null when memory is exhausted.
 void* allocate_large(size_t size);
-// The same, cleared: a sliding window that is read back from anywhere within it. Windows hands
-// out fresh pages of a large heap block cleared already, and only as they are touched.
+// The same, cleared, for a sliding window that must read as zeros where nothing was written yet.
+// On Windows a large heap block is fresh pages, which arrive cleared as they are first touched.
 void* allocate_large_zeroed(size_t size);
 void free_large(void* block);
 

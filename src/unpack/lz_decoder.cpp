@@ -2,7 +2,6 @@
 // window. Table headers and the end of a block are in lz_block_header.cpp.
 #include "unpack/lz_decoder.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "fs/error_reporter.h"
